@@ -1,0 +1,32 @@
+// Absolute addresses, as the address parser splits and normalises them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvel {
+
+struct Uri {
+  std::string scheme;     // lower case
+  std::string user_info;  // empty when absent
+  std::string host;       // as the parser gives it
+  int port = 0;           // the effective port: the written one or the scheme's default
+  std::string path;       // normalised and escaped, at least "/"
+  std::string query;      // without "?", empty when absent
+  std::string fragment;   // without "#", empty when absent
+  // The normalised absolute form: scheme and host in lower case, no default port, dot
+  // segments removed.
+  std::string absolute;
+
+  friend bool operator==(const Uri& a, const Uri& b) { return a.absolute == b.absolute; }
+};
+
+class UriParser {
+ public:
+  virtual ~UriParser() = default;
+  // Parses an absolute address; nothing when the text is not one.
+  virtual std::optional<Uri> ParseAbsolute(std::string_view text) = 0;
+};
+
+}  // namespace orvel
