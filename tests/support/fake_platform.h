@@ -8,6 +8,7 @@
 #include "support/event_log.h"
 #include "support/fake_certificates.h"
 #include "support/fake_clock.h"
+#include "support/fake_elevation.h"
 #include "support/fake_files.h"
 #include "support/fake_https.h"
 #include "support/fake_processes.h"

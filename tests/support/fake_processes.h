@@ -32,22 +32,4 @@ class FakeProcesses final : public Processes {
   EventLog& log_;
 };
 
-class FakeElevation final : public Elevation {
- public:
-  explicit FakeElevation(EventLog& log) : log_(log) {}
-  std::function<std::unique_ptr<Process>(const std::string&, const std::string&)> start;
-  bool is_administrator = false;
-
-  std::unique_ptr<Process> StartElevated(const std::string& executable,
-                                         const std::string& parameters) override {
-    log_.Add("elevated start: " + parameters);
-    if (!start) throw InvalidOperationFailure("no elevated process scripted");
-    return start(executable, parameters);
-  }
-  bool IsAdministrator() override { return is_administrator; }
-
- private:
-  EventLog& log_;
-};
-
 }  // namespace orvel::testing
