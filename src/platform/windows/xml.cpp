@@ -94,6 +94,14 @@ class DocumentReader {
       if (ToWide(attribute.namespace_uri) == kXmlnsNamespace) continue;
       attribute.local_name = Text(&IXmlReader::GetLocalName);
       attribute.value = Text(&IXmlReader::GetValue);
+      // Windows' reader refuses an attribute written twice itself; Wine's does not.
+      for (const auto& earlier : element.attributes) {
+        if (earlier.namespace_uri == attribute.namespace_uri &&
+            earlier.local_name == attribute.local_name) {
+          throw XmlFailure("The XML element " + element.local_name + " has the attribute " +
+                           attribute.local_name + " twice.");
+        }
+      }
       element.attributes.push_back(std::move(attribute));
     }
     reader_->MoveToElement();
