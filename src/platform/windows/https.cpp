@@ -31,15 +31,18 @@ std::string WinHttpMessage(DWORD error) {
   return ToUtf8(text);
 }
 
+// Wine's WinHTTP reports its time-outs with the socket's code.
+bool IsTimeout(DWORD error) { return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT; }
+
 // A failure before the response headers arrived.
 [[noreturn]] void ThrowRequestError(DWORD error) {
-  if (error == ERROR_WINHTTP_TIMEOUT) throw HttpTimeoutFailure(WinHttpMessage(error));
+  if (IsTimeout(error)) throw HttpTimeoutFailure(WinHttpMessage(error));
   throw ConnectionFailure(WinHttpMessage(error));
 }
 
 // A failure while the body is read.
 [[noreturn]] void ThrowBodyError(DWORD error) {
-  if (error == ERROR_WINHTTP_TIMEOUT) throw HttpTimeoutFailure(WinHttpMessage(error));
+  if (IsTimeout(error)) throw HttpTimeoutFailure(WinHttpMessage(error));
   throw InputOutputFailure(WinHttpMessage(error));
 }
 
@@ -47,6 +50,11 @@ void SetOption(HINTERNET handle, DWORD option, DWORD value) {
   if (!WinHttpSetOption(handle, option, &value, sizeof value)) {
     throw InvalidOperationFailure(WinHttpMessage(GetLastError()));
   }
+}
+
+DWORD TimeoutMilliseconds(const HttpClientSettings& settings) {
+  return static_cast<DWORD>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(settings.request_timeout).count());
 }
 
 class WinHttpBody final : public HttpBodyStream {
@@ -167,6 +175,9 @@ class WinHttpClient final : public HttpClient {
         connection.get(), L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
         WINHTTP_DEFAULT_ACCEPT_TYPES, address.scheme == "https" ? WINHTTP_FLAG_SECURE : 0));
     if (!request) ThrowRequestError(GetLastError());
+    // The wait for the headers has a limit of its own (90 seconds unless set).
+    SetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
+              TimeoutMilliseconds(settings_));
     if (!settings_.follow_redirects) {
       SetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY,
                 WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
@@ -197,8 +208,7 @@ class WinHttps final : public Https {
                                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     }
     if (!session) ThrowRequestError(GetLastError());
-    const auto timeout = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(settings.request_timeout).count());
+    const auto timeout = static_cast<int>(TimeoutMilliseconds(settings));
     if (!WinHttpSetTimeouts(session.get(), timeout, timeout, timeout, timeout)) {
       throw InvalidOperationFailure(WinHttpMessage(GetLastError()));
     }
