@@ -62,9 +62,19 @@ std::string Escape(std::string_view text) {
   return escaped;
 }
 
+// libcurl also takes "https:/host" and "https:///host"; an absolute address names its
+// authority after exactly two slashes.
+bool HasAuthority(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || text.substr(colon + 1, 2) != "//") return false;
+  const std::string_view rest = text.substr(colon + 3);
+  return !rest.empty() && rest.front() != '/' && rest.front() != '\\';
+}
+
 class CurlUriParser final : public UriParser {
  public:
   std::optional<Uri> ParseAbsolute(std::string_view text) override {
+    if (!HasAuthority(text)) return std::nullopt;
     const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
     if (!url) throw std::bad_alloc();
     // Without a default scheme, a relative reference is refused.

@@ -133,7 +133,8 @@ class LibXmlParser final : public XmlParser {
     context->myDoc = nullptr;
 
     if (state.document_type_seen) throw XmlFailure(kDocumentTypeRefused);
-    if (!context->wellFormed || !document) throw XmlFailure(ParserMessage(context.get()));
+    if (!context->wellFormed || !context->nsWellFormed || !document)
+      throw XmlFailure(ParserMessage(context.get()));
     const xmlNode* root = xmlDocGetRootElement(document.get());
     if (root == nullptr) throw XmlFailure("The XML document has no root element.");
     // Each character takes at least one byte, so only a longer input can break the cap.
