@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/platform.h"
@@ -13,6 +14,7 @@ struct ParsedCase {
   const char* name;
   std::string text;
   Uri expected;
+  friend void PrintTo(const ParsedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PosixUriTest : public ::testing::TestWithParam<ParsedCase> {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/failure.h"
@@ -129,6 +130,7 @@ struct CapCase {
   std::string filler;
   bool utf16;
   bool accepted;
+  friend void PrintTo(const CapCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PosixXmlCapTest : public PosixXmlTest, public ::testing::WithParamInterface<CapCase> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@ struct AddressCase {
   // "HOST" stands for the approved host, "LOUDHOST" for it in capitals.
   std::string address;
   bool approved;
+  friend void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::string WithHost(std::string text) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -145,6 +146,7 @@ struct LengthCase {
   const char* name;
   std::int32_t limit;
   std::optional<std::int64_t> declared;
+  friend void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DeclaredLengthTest : public BoundedDownloadTest,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,7 @@ struct AcceptedCase {
   const char* name;
   Edits edits;
   std::vector<std::int32_t> version;
+  friend void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AcceptedManifestTest : public ManifestValidationTest,
@@ -116,6 +118,7 @@ struct RefusedCase {
   const char* name;
   Edits edits;
   std::string message;
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RefusedManifestTest : public ManifestValidationTest,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace orvel {
@@ -12,6 +13,7 @@ struct NameCase {
   const char* name;
   std::string file_name;
   std::optional<std::string> group;
+  friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PackageFileNamePatternTest : public ::testing::TestWithParam<NameCase> {};
