@@ -17,6 +17,7 @@ import argparse
 import http.server
 import json
 import os
+import socket
 import ssl
 import sys
 import threading
@@ -32,6 +33,11 @@ def make_handler(root, rules, log_path, log_lock):
 
         def log_message(self, *args):
             pass
+
+        def setup(self):
+            super().setup()
+            # Small writes go out at once instead of waiting for the client's delayed ACK.
+            self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
         def do_GET(self):
             with log_lock, open(log_path, "a", encoding="utf-8") as log:
