@@ -53,29 +53,42 @@ std::size_t CountUtf8CodePoints(const xmlChar* text, std::size_t size) {
   return count;
 }
 
+struct HandlerCloser {
+  void operator()(xmlCharEncodingHandler* handler) const { xmlCharEncCloseFunc(handler); }
+};
+
 // Characters of the document after decoding, counted in Unicode code points; a leading
 // byte-order mark is not counted.
 std::size_t CountCharacters(std::span<const std::uint8_t> bytes, xmlCharEncodingHandler* encoder) {
   const auto* raw = reinterpret_cast<const xmlChar*>(bytes.data());
-  const std::size_t size = bytes.size();
-  if (encoder == nullptr) {
-    const bool bom = size >= 3 && raw[0] == 0xEF && raw[1] == 0xBB && raw[2] == 0xBF;
-    return CountUtf8CodePoints(raw, size) - (bom ? 1 : 0);
-  }
-  xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(encoder->name);
+  const bool utf8_mark = bytes.size() >= 3 && raw[0] == 0xEF && raw[1] == 0xBB && raw[2] == 0xBF;
+  if (encoder == nullptr) return CountUtf8CodePoints(raw, bytes.size()) - (utf8_mark ? 1 : 0);
+
+  // A fresh handler of the same encoding, so the parser's conversion state is not touched.
+  const std::unique_ptr<xmlCharEncodingHandler, HandlerCloser> handler(
+      xmlFindCharEncodingHandler(encoder->name));
   const std::unique_ptr<xmlBuffer, BufferDeleter> in(
-      xmlBufferCreateStatic(const_cast<xmlChar*>(raw), size));
+      xmlBufferCreateStatic(const_cast<xmlChar*>(raw), bytes.size()));
   const std::unique_ptr<xmlBuffer, BufferDeleter> out(xmlBufferCreate());
-  if (handler == nullptr || !in || !out || xmlCharEncInFunc(handler, out.get(), in.get()) < 0) {
-    xmlCharEncCloseFunc(handler);
-    throw XmlFailure("The XML document's encoding could not be read.");
+  if (!handler || !in || !out) throw XmlFailure("The XML document's encoding could not be read.");
+  std::size_t count = 0;
+  bool first = true;
+  // Each round converts what fits into the output and drops it from the input.
+  while (xmlBufferLength(in.get()) > 0) {
+    const int before = xmlBufferLength(in.get());
+    if (xmlCharEncInFunc(handler.get(), out.get(), in.get()) < 0 ||
+        xmlBufferLength(in.get()) == before) {
+      throw XmlFailure("The XML document's encoding could not be read.");
+    }
+    const xmlChar* decoded = xmlBufferContent(out.get());
+    const auto size = static_cast<std::size_t>(xmlBufferLength(out.get()));
+    const bool mark =
+        first && size >= 3 && decoded[0] == 0xEF && decoded[1] == 0xBB && decoded[2] == 0xBF;
+    count += CountUtf8CodePoints(decoded, size) - (mark ? 1 : 0);
+    xmlBufferEmpty(out.get());
+    first = false;
   }
-  xmlCharEncCloseFunc(handler);
-  const xmlChar* decoded = xmlBufferContent(out.get());
-  const auto decoded_size = static_cast<std::size_t>(xmlBufferLength(out.get()));
-  const bool bom =
-      decoded_size >= 3 && decoded[0] == 0xEF && decoded[1] == 0xBB && decoded[2] == 0xBF;
-  return CountUtf8CodePoints(decoded, decoded_size) - (bom ? 1 : 0);
+  return count;
 }
 
 XmlElement ConvertElement(xmlDoc* document, const xmlNode* node) {
