@@ -9,7 +9,8 @@ Prints "ready" once listening. RULES.json maps a request path to an object with 
   status (int), location (text), content_length (int, or null for no header),
   body (text) or body_file (path), short_body (send N bytes less than declared, then close),
   extra_body (send N bytes more than declared), stall_headers (true: never answer),
-  stall_body_after (send N bytes of the body, then wait).
+  stall_body_after (send N bytes of the body, then wait),
+  echo_request (true: the body is the request line and headers as received).
 Every request appends "GET /path" to DIR/../requests.log.
 """
 
@@ -62,7 +63,9 @@ def make_handler(root, rules, log_path, log_lock):
             if rule.get("stall_headers"):
                 self.stall()
                 return
-            if "body_file" in rule:
+            if rule.get("echo_request"):
+                body = (self.requestline + "\r\n" + str(self.headers)).encode("latin-1")
+            elif "body_file" in rule:
                 with open(rule["body_file"], "rb") as file:
                     body = file.read()
             else:

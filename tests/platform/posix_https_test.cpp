@@ -73,6 +73,22 @@ TEST_F(PosixHttpsTest, DownloadsAFileOfExactlyTheLimit) {
             std::vector<std::string>{"GET /orvel-private/updates/Orvel.appinstaller"});
 }
 
+// What goes on the wire: HTTP/1.1, the one Accept header with both media ranges, and no
+// offer of a content encoding or cookies.
+TEST_F(PosixHttpsTest, SendsTheRequestAsAsked) {
+  Serve(R"({"/echo": {"echo_request": true}})");
+  const auto bytes = Download("/echo", kManifestDownloadLimit);
+  const std::string request(bytes.begin(), bytes.end());
+  EXPECT_TRUE(request.starts_with("GET /echo HTTP/1.1\r\n")) << request;
+  EXPECT_NE(request.find("\nAccept: application/octet-stream, application/appinstaller;q=0.9\n"),
+            std::string::npos)
+      << request;
+  EXPECT_EQ(request.find("Accept:"), request.rfind("Accept:")) << request;
+  for (const char* absent : {"Accept-Encoding:", "Cookie:", "Authorization:"}) {
+    EXPECT_EQ(request.find(absent), std::string::npos) << request;
+  }
+}
+
 TEST_F(PosixHttpsTest, RefusalsOfTheResponse) {
   Serve(R"({"/moved": {"status": 302, "location": "/target"},
             "/unsized": {"content_length": null, "body": "abc"},
