@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <net/if.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -26,6 +27,8 @@ namespace orvel::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kStartMilliseconds = 30000;
 
 bool WriteText(const fs::path& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -160,15 +163,21 @@ std::unique_ptr<LoopbackUpdateServer> LoopbackUpdateServer::Start(const std::str
   close(ready_pipe[1]);
   std::string output;
   char buffer[64];
-  ssize_t count = 0;
-  // The whole line, so that the server never writes to a closed pipe.
+  // The whole line, so that the server never writes to a closed pipe; it starts in well
+  // under the time allowed.
+  pollfd ready{ready_pipe[0], POLLIN, 0};
   while (spawned == 0 && output.find("ready\n") == std::string::npos &&
-         (count = read(ready_pipe[0], buffer, sizeof buffer)) > 0) {
+         poll(&ready, 1, kStartMilliseconds) == 1) {
+    const ssize_t count = read(ready_pipe[0], buffer, sizeof buffer);
+    if (count <= 0) break;
     output.append(buffer, static_cast<std::size_t>(count));
   }
   close(ready_pipe[0]);
   if (spawned != 0 || output.find("ready\n") == std::string::npos) {
-    if (spawned == 0) waitpid(process, nullptr, 0);
+    if (spawned == 0) {
+      kill(process, SIGKILL);
+      waitpid(process, nullptr, 0);
+    }
     why_not = "the test server did not start";
     return nullptr;
   }
