@@ -56,8 +56,11 @@ void StandInMachine::WriteExecutable(std::string_view relative, std::string_view
 }
 
 void StandInMachine::InstallPowerShell(std::string_view fixture) const {
-  WriteExecutable(kPowerShell, ReadAll(std::string(ORVEL_TEST_FIXTURES) + "/powershell/" +
-                                       std::string(fixture)));
+  InstallPowerShellFrom(std::string(ORVEL_TEST_FIXTURES) + "/powershell/" + std::string(fixture));
+}
+
+void StandInMachine::InstallPowerShellFrom(const std::string& path) const {
+  WriteExecutable(kPowerShell, ReadAll(path));
 }
 
 std::string StandInMachine::Read(std::string_view relative) const {

@@ -21,6 +21,8 @@ class StandInMachine {
   void WriteExecutable(std::string_view relative, std::string_view content) const;
   // Copies a script of tests/fixtures/powershell to the machine's powershell.exe.
   void InstallPowerShell(std::string_view fixture) const;
+  // Copies any file to the machine's powershell.exe.
+  void InstallPowerShellFrom(const std::string& path) const;
   // The whole content of a file below the root; empty when there is none.
   std::string Read(std::string_view relative) const;
 
