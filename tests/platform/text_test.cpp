@@ -1,0 +1,37 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+namespace orvel {
+namespace {
+
+TEST(TextTest, BlankMeansEmptyOrUnicodeWhiteSpaceOnly) {
+  EXPECT_TRUE(IsBlank(""));
+  EXPECT_TRUE(IsBlank("   "));
+  EXPECT_TRUE(IsBlank("\n"));
+  EXPECT_TRUE(IsBlank(" \t\r\n\v\f"));
+  EXPECT_TRUE(IsBlank("\xc2\xa0\xe2\x80\x83\xe3\x80\x80"));  // no-break, em and ideographic spaces
+  EXPECT_FALSE(IsBlank(" x "));
+  EXPECT_FALSE(IsBlank("\xe2\x80\x8b"));  // a zero-width space is not white space
+  EXPECT_FALSE(IsBlank("\xff"));
+}
+
+TEST(TextTest, TrimsUnicodeWhiteSpaceFromBothEnds) {
+  EXPECT_EQ(TrimWhiteSpace("\xc2\xa0 a b\r\n"), "a b");
+  EXPECT_EQ(TrimWhiteSpace("\xe2\x80\xa8x\xe2\x80\xa9"), "x");
+  EXPECT_EQ(TrimWhiteSpace("\xe2\x80\x99"), "\xe2\x80\x99");
+}
+
+TEST(TextTest, FindsWhiteSpaceAndFoldsAsciiCase) {
+  EXPECT_TRUE(
+      ContainsWhiteSpace("a\xc2\x85"
+                         "b"));
+  EXPECT_FALSE(
+      ContainsWhiteSpace("a\xe2\x80\x99"
+                         "b"));
+  EXPECT_TRUE(EqualsIgnoringAsciiCase("Updates.ORVEL.test", "updates.orvel.TEST"));
+  EXPECT_FALSE(EqualsIgnoringAsciiCase("\xc3\x84", "\xc3\xa4"));
+}
+
+}  // namespace
+}  // namespace orvel
