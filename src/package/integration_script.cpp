@@ -93,7 +93,7 @@ try {
 }
 
 if ($incomplete.Count -gt 0) {
-  [Console]::Out.WriteLine('ORVEL-INCOMPLETE:' + ($incomplete -join '; '))
+  [Console]::WriteLine('ORVEL-INCOMPLETE:' + ($incomplete -join '; '))
 }
 exit 0
 )script";
