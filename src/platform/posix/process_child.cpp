@@ -113,15 +113,19 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& executable,
     waitpid(pid, nullptr, 0);
     throw ProcessFailure(open_error, executable);
   }
-  return std::unique_ptr<ChildProcess>(new ChildProcess(
-      pid, std::move(pidfd), std::move(output.read_end), std::move(error.read_end)));
+  return std::make_unique<ChildProcess>(StartKey(), pid, std::move(pidfd),
+                                        std::move(output.read_end), std::move(error.read_end));
 }
 
-ChildProcess::ChildProcess(pid_t pid, Descriptor pidfd, Descriptor output, Descriptor error)
+ChildProcess::ChildProcess(StartKey, pid_t pid, Descriptor pidfd, Descriptor output,
+                           Descriptor error)
     : pid_(pid), pidfd_(std::move(pidfd)), output_(std::move(output)), error_(std::move(error)) {}
 
 ChildProcess::~ChildProcess() {
-  if (kill_sent_ && !exit_code_) PollExit(kKilledChildGraceMs);
+  if (kill_sent_ && !exit_code_) {
+    pollfd wait{pidfd_.get(), POLLIN, 0};
+    poll(&wait, 1, kKilledChildGraceMs);
+  }
   siginfo_t info{};
   waitid(P_PIDFD, static_cast<id_t>(pidfd_.get()), &info, WEXITED | WNOHANG);
 }

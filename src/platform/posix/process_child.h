@@ -26,12 +26,19 @@ enum class ChildStreams {
 // zombie while this object lives, so its pid cannot be reused under us; it is reaped when the
 // object is released. A child that still runs then is left running, as on Windows.
 class ChildProcess final : public Process {
+  // Only Start makes a child.
+  class StartKey {
+    friend ChildProcess;
+    StartKey() = default;
+  };
+
  public:
   // Starts the executable with the arguments (the first is the program name it sees). A failed
   // start is a PlatformFailure with the Windows error code that matches the errno.
   static std::unique_ptr<ChildProcess> Start(const std::string& executable,
                                              const std::vector<std::string>& arguments,
                                              ChildStreams streams);
+  ChildProcess(StartKey, pid_t pid, Descriptor pidfd, Descriptor output, Descriptor error);
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess() override;
@@ -50,7 +57,6 @@ class ChildProcess final : public Process {
   pid_t pid() const { return pid_; }
 
  private:
-  ChildProcess(pid_t pid, Descriptor pidfd, Descriptor output, Descriptor error);
   // Waits up to timeout_ms (-1: no limit) for the exit; true once it has happened.
   bool PollExit(int timeout_ms);
   bool CollectExit();
