@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,9 +38,10 @@ void Check(const std::error_code& error) {
 
 std::vector<std::uint8_t> ReadWhole(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) ThrowStoreFailure(std::error_code(errno, std::generic_category()));
   std::vector<std::uint8_t> content((std::istreambuf_iterator<char>(file)),
                                     std::istreambuf_iterator<char>());
-  if (file.bad() || !file.eof()) ThrowStoreFailure(std::make_error_code(std::errc::io_error));
+  if (file.bad()) ThrowStoreFailure(std::make_error_code(std::errc::io_error));
   return content;
 }
 
