@@ -161,12 +161,12 @@ std::unique_ptr<LoopbackUpdateServer> LoopbackUpdateServer::Start(const std::str
   std::string output;
   char buffer[64];
   ssize_t count = 0;
-  while (spawned == 0 && output.find("ready") == std::string::npos &&
+  while (spawned == 0 && output.find("ready\n") == std::string::npos &&
          (count = read(ready_pipe[0], buffer, sizeof buffer)) > 0) {
     output.append(buffer, static_cast<std::size_t>(count));
   }
   close(ready_pipe[0]);
-  if (spawned != 0 || output.find("ready") == std::string::npos) {
+  if (spawned != 0 || output.find("ready\n") == std::string::npos) {
     if (spawned == 0) waitpid(process, nullptr, 0);
     why_not = "the test server did not start";
     return nullptr;
