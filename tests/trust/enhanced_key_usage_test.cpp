@@ -28,8 +28,11 @@ Bytes Sequence(const std::vector<Bytes>& elements) {
   Bytes content;
   for (const auto& element : elements)
     content.insert(content.end(), element.begin(), element.end());
-  Bytes value = {0x30, static_cast<std::uint8_t>(content.size())};
-  value.insert(value.end(), content.begin(), content.end());
+  Bytes value;
+  value.reserve(content.size() + 2);
+  value.push_back(0x30);
+  value.push_back(static_cast<std::uint8_t>(content.size()));
+  for (const auto byte : content) value.push_back(byte);
   return value;
 }
 
