@@ -27,7 +27,7 @@ class InstallerRoadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform_.fake_files.files[platform_.fake_files.own_executable] = Bytes("program");
-    platform_.fake_https.respond = [this](const Uri& address) {
+    platform_.fake_https.respond = [](const Uri& address) {
       if (address.path.ends_with(".appinstaller")) {
         return ScriptedResponse::WithBody(Bytes(testing::ValidManifest()));
       }
