@@ -91,3 +91,113 @@ class MachineTestCase(unittest.TestCase):
         if style is not None:
             self.assertEqual(box["style"], style)
         return box
+
+
+# --- The update server and what it offers -----------------------------------------------------
+
+REPOSITORY = HERE.parent.parent
+PUBLISHER_CERTIFICATE = REPOSITORY / "tests" / "fixtures" / "publisher" / "OrvelPrivateDevelopment.cer"
+UPDATE_SERVER = HERE / "update_server.py"
+MANIFEST_PATH = "/orvel-private/updates/Orvel.appinstaller"
+NAMESPACE = "http://schemas.microsoft.com/appx/appinstaller/2021"
+
+
+def package_path(version="2.5.1"):
+    return f"/orvel-private/packages/Orvel-PrivateTest-{version}-x64"
+
+
+def manifest(version="2.5.1.0", root_uri=None, package_uri=None, extra=""):
+    """An update manifest that passes every check unless a value is given otherwise."""
+    root_uri = root_uri or f"https://{HOST}{MANIFEST_PATH}"
+    short = version.rsplit(".", 1)[0]
+    package_uri = package_uri or f"https://{HOST}{package_path(short)}.msix"
+    return f"""<?xml version="1.0" encoding="utf-8"?>
+<AppInstaller xmlns="{NAMESPACE}" Uri="{root_uri}" Version="{version}">
+  <MainPackage Name="Orvel.PrivateDevelopment" Publisher="CN=Orvel Private Development"
+               Version="{version}" ProcessorArchitecture="x64" Uri="{package_uri}" />
+  <UpdateSettings>
+    <OnLaunch HoursBetweenUpdateChecks="0" ShowPrompt="false" UpdateBlocksActivation="false" />
+    <AutomaticBackgroundTask />
+  </UpdateSettings>{extra}
+</AppInstaller>
+"""
+
+
+class UpdateServer:
+    """The bundled local update server on 127.0.0.1:443, serving a folder of its own."""
+
+    def __init__(self, top, rules=None):
+        self.site = Path(top) / "site"
+        self.site.mkdir(parents=True, exist_ok=True)
+        self.rules = rules or {}
+        self.process = None
+
+    def put(self, path, content):
+        target = self.site / path.lstrip("/")
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(content if isinstance(content, bytes) else content.encode())
+
+    def offer_release(self, version="2.5.1.0", certificate=None):
+        """The manifest of a release and, beside its package, the publisher's certificate."""
+        self.put(MANIFEST_PATH, manifest(version))
+        cer = certificate if certificate is not None else PUBLISHER_CERTIFICATE.read_bytes()
+        self.put(package_path(version.rsplit(".", 1)[0]) + ".cer", cer)
+
+    def requests(self):
+        log = self.site.parent / "requests.log"
+        return log.read_text().splitlines() if log.exists() else []
+
+    def __enter__(self):
+        rules = self.site.parent / "rules.json"
+        rules.write_text(json.dumps(self.rules))
+        self.process = subprocess.Popen(
+            ["python3", str(UPDATE_SERVER), "--root", str(self.site),
+             "--cert", os.environ["ORVEL_E2E_SERVER_CERT"],
+             "--key", os.environ["ORVEL_E2E_SERVER_KEY"], "--host", "127.0.0.1", "--port", "443",
+             "--rules", str(rules)],
+            stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            self.process.kill()
+            raise RuntimeError("the update server did not start")
+        return self
+
+    def __exit__(self, *exc):
+        self.process.kill()
+        self.process.wait()
+
+
+# --- Scripted stand-ins of Windows PowerShell and the elevation prompt ---------------------------
+
+SCRIPTED_POWERSHELL = HERE / "scripted_powershell.py"
+SCRIPTED_CONSENT = HERE / "scripted_consent.py"
+
+
+def install_scripted_powershell(machine, **behaviour):
+    """PowerShell that answers the installer's three commands as told (see the script)."""
+    folder = machine.windows / "System32" / "WindowsPowerShell" / "v1.0"
+    folder.mkdir(parents=True, exist_ok=True)
+    shutil.copy(SCRIPTED_POWERSHELL, folder / "powershell.exe")
+    (machine.root / "powershell.json").write_text(json.dumps(behaviour))
+
+
+def powershell_commands(machine):
+    log = machine.root / "powershell.log"
+    return [json.loads(line) for line in log.read_text().splitlines()] if log.exists() else []
+
+
+def install_scripted_consent(machine, approve_enrolment=True, approve_removal=True):
+    folder = machine.windows / "System32"
+    folder.mkdir(parents=True, exist_ok=True)
+    shutil.copy(SCRIPTED_CONSENT, folder / "consent.exe")
+    (machine.root / "consent.json").write_text(json.dumps(
+        {"enroll": approve_enrolment, "remove": approve_removal}))
+
+
+def consent_prompts(machine):
+    log = machine.root / "consent.log"
+    return log.read_text().splitlines() if log.exists() else []
+
+
+def needs(path):
+    """Skips a test class until a stand-in it needs is in the tree."""
+    return unittest.skipUnless(Path(path).exists(), f"{Path(path).name} is not in the tree")

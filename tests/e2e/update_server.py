@@ -142,7 +142,9 @@ def main():
         make_handler(root, rules, log_path, threading.Lock()))
     server.daemon_threads = True
     server.socket = context.wrap_socket(server.socket, server_side=True)
-    print("ready", flush=True)
+    # One write, so that a reader that stops at the line end never sees half of it.
+    sys.stdout.write("ready\n")
+    sys.stdout.flush()
     try:
         server.serve_forever()
     except KeyboardInterrupt:
