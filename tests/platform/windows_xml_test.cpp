@@ -52,6 +52,7 @@ TEST(WindowsXmlTest, RefusesWhatTheSettingsForbid) {
   const std::vector<std::string> refused{
       "",
       "<!-- only a comment -->",
+      "<?xml version='1.0'?>",
       "<a><b></a>",
       "<a/><b/>",
       "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>",

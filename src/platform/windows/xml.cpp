@@ -111,28 +111,52 @@ class DocumentReader {
   IXmlReader* reader_;
 };
 
-// The characters of the document, counted as code points after the byte-order mark. XmlLite has
-// no cap of its own, so the count is made here: UTF-16 when a byte-order mark or the first
-// character says so, otherwise one character per byte that starts a UTF-8 sequence (which is
-// also one per byte for the single-byte encodings a declaration may name).
-std::size_t CountCharacters(std::span<const std::uint8_t> bytes) {
-  const bool little = bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) ||
-                                            (bytes[0] == '<' && bytes[1] == 0));
-  const bool big = bytes.size() >= 2 &&
-                   ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0 && bytes[1] == '<'));
-  if (little || big) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const unsigned unit =
-          little ? bytes[i] | (bytes[i + 1] << 8) : (bytes[i] << 8) | bytes[i + 1];
-      if (unit < 0xDC00 || unit > 0xDFFF) ++count;  // a low surrogate ends a pair counted once
-    }
-    return count - ((bytes[0] == 0xFF || bytes[0] == 0xFE) ? 1 : 0);
+enum class Encoding { kBytes, kUtf16LittleEndian, kUtf16BigEndian };
+
+// UTF-16 when a byte-order mark or the first character says so; otherwise a byte encoding
+// (UTF-8, or a single-byte encoding that a declaration names).
+Encoding DetectEncoding(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 2) return Encoding::kBytes;
+  if ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == '<' && bytes[1] == 0)) {
+    return Encoding::kUtf16LittleEndian;
   }
+  if ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0 && bytes[1] == '<')) {
+    return Encoding::kUtf16BigEndian;
+  }
+  return Encoding::kBytes;
+}
+
+// The characters of the document, counted as code points after the byte-order mark. XmlLite has
+// no cap of its own, so the count is made here; in a byte encoding, each byte that starts a UTF-8
+// sequence is one character.
+std::size_t CountCharacters(std::span<const std::uint8_t> bytes, Encoding encoding) {
   std::size_t count = 0;
-  for (const std::uint8_t byte : bytes) count += (byte & 0xC0) != 0x80 ? 1 : 0;
-  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) --count;
-  return count;
+  if (encoding == Encoding::kBytes) {
+    for (const std::uint8_t byte : bytes) count += (byte & 0xC0) != 0x80 ? 1 : 0;
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) --count;
+    return count;
+  }
+  const bool little = encoding == Encoding::kUtf16LittleEndian;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const unsigned unit = little ? bytes[i] | (bytes[i + 1] << 8) : (bytes[i] << 8) | bytes[i + 1];
+    if (unit < 0xDC00 || unit > 0xDFFF) ++count;  // a low surrogate ends a pair counted once
+  }
+  return count - ((bytes[0] == 0xFF || bytes[0] == 0xFE) ? 1 : 0);
+}
+
+// The bytes with one line feed after them, in their encoding. White space after the document
+// changes nothing in it, and Wine's reader aborts the process on a document that ends right
+// after its declaration.
+std::vector<std::uint8_t> WithTrailingLineFeed(std::span<const std::uint8_t> bytes,
+                                               Encoding encoding) {
+  std::vector<std::uint8_t> padded(bytes.begin(), bytes.end());
+  if (encoding == Encoding::kUtf16LittleEndian)
+    padded.insert(padded.end(), {'\n', 0});
+  else if (encoding == Encoding::kUtf16BigEndian)
+    padded.insert(padded.end(), {0, '\n'});
+  else
+    padded.push_back('\n');
+  return padded;
 }
 
 void Require(HRESULT result, const char* what) {
@@ -156,12 +180,14 @@ class XmlLiteParser final : public XmlParser {
             "DtdProcessing");
     // No resolver: nothing outside the bytes is ever read.
     Require(reader->SetProperty(XmlReaderProperty_XmlResolver, 0), "XmlResolver");
-    if (CountCharacters(bytes) > settings.max_characters) {
+    const Encoding encoding = DetectEncoding(bytes);
+    if (CountCharacters(bytes, encoding) > settings.max_characters) {
       throw XmlFailure("The XML document holds more than " +
                        std::to_string(settings.max_characters) + " characters.");
     }
     ComPointer<IStream> stream;
-    *stream.put() = SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
+    const std::vector<std::uint8_t> padded = WithTrailingLineFeed(bytes, encoding);
+    *stream.put() = SHCreateMemStream(padded.data(), static_cast<UINT>(padded.size()));
     if (stream.get() == nullptr) throw XmlFailure("The XML document could not be opened.");
     Require(reader->SetInput(stream.get()), "SetInput");
     return DocumentReader(reader.get()).ReadRoot();
