@@ -45,4 +45,4 @@ wineserver -w
 
 # The end-to-end cases need a display for the real message boxes.
 xvfb-run -a -s "-screen 0 1024x768x24" \
-  bash "$root/tests/windows/end_to_end.sh" "$build/orvel-installer.exe" "$sandbox/screenshots"
+  bash "$root/tests/windows/end_to_end.sh" "$root" "$build" "$pki" "$sandbox"
