@@ -55,6 +55,11 @@ code=0
 timeout 60 wine "$program" --enroll-private-signing-certificate || code=$?
 expect_code "a switch without its path" 20 "$code"
 
+# A child mode refuses a file that is not a local ".cer" file, with its failure code.
+code=0
+timeout 60 wine "$program" --remove-private-signing-certificate 'C:\windows\win.ini' || code=$?
+expect_code "removal child with a file that is no certificate file" 20 "$code"
+
 # No server is reachable: the failure box, then exit code 1.
 run_with_box no-server "Orvel installation failed"
 [ -z "$box_code" ] || expect_code "interactive run without a server" 1 "$box_code"
