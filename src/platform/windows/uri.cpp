@@ -1,7 +1,6 @@
 // The address parser: absolute addresses split by the generic syntax and written in one
-// normalised form (scheme and host in lower case, no default port, dot segments removed,
-// characters outside the syntax escaped).
-#include <cctype>
+// normalised form (scheme and host in lower case, no default port, dot segments removed, unsafe
+// characters escaped), the same form as the stand-in's.
 #include <vector>
 
 #include "platform/text.h"
@@ -27,26 +26,18 @@ int DefaultPort(std::string_view scheme) {
   return -1;
 }
 
-// Escapes every byte that the component may not hold as it is; escapes already written stay,
-// with their digits in upper case.
-std::string Escape(std::string_view text, std::string_view also_allowed) {
+// Bytes outside printable ASCII and the few characters that are never safe in an address are
+// escaped; everything else, escapes included, stays as written.
+std::string Escape(std::string_view text) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
+  static constexpr std::string_view kUnsafe = "\"<>\\^`{|}";
   std::string escaped;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%' && i + 2 < text.size() && IsHex(text[i + 1]) && IsHex(text[i + 2])) {
-      escaped += '%';
-      escaped += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
-      escaped += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 2])));
-      i += 2;
-    } else if (IsUnreserved(c) || IsSubDelimiter(c) ||
-               also_allowed.find(c) != std::string_view::npos) {
-      escaped += c;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F || kUnsafe.find(c) != std::string_view::npos) {
+      escaped += {'%', kDigits[byte >> 4], kDigits[byte & 0xF]};
     } else {
-      const auto byte = static_cast<unsigned char>(c);
-      escaped += '%';
-      escaped += kDigits[byte >> 4];
-      escaped += kDigits[byte & 0xF];
+      escaped.push_back(c);
     }
   }
   return escaped;
@@ -99,7 +90,6 @@ bool ValidHost(std::string_view host) {
 class GenericUriParser final : public UriParser {
  public:
   std::optional<Uri> ParseAbsolute(std::string_view text) override {
-    text = TrimWhiteSpace(text);
     for (const char c : text) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ' ') return std::nullopt;
     }
@@ -120,7 +110,7 @@ class GenericUriParser final : public UriParser {
         authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
     const std::size_t at = authority.rfind('@');
     if (at != std::string_view::npos) {
-      uri.user_info = Escape(authority.substr(0, at), ":");
+      uri.user_info = Escape(authority.substr(0, at));
       authority.remove_prefix(at + 1);
     }
     const std::size_t port_colon = authority.rfind(':');
@@ -147,15 +137,15 @@ class GenericUriParser final : public UriParser {
 
     const std::size_t fragment_start = rest.find('#');
     if (fragment_start != std::string_view::npos) {
-      uri.fragment = Escape(rest.substr(fragment_start + 1), ":@/?");
+      uri.fragment = Escape(rest.substr(fragment_start + 1));
       rest = rest.substr(0, fragment_start);
     }
     const std::size_t query_start = rest.find('?');
     if (query_start != std::string_view::npos) {
-      uri.query = Escape(rest.substr(query_start + 1), ":@/?");
+      uri.query = Escape(rest.substr(query_start + 1));
       rest = rest.substr(0, query_start);
     }
-    uri.path = RemoveDotSegments(rest.empty() ? "/" : Escape(rest, ":@/"));
+    uri.path = RemoveDotSegments(rest.empty() ? "/" : Escape(rest));
 
     uri.absolute = uri.scheme + "://";
     if (!uri.user_info.empty()) uri.absolute += uri.user_info + "@";
