@@ -9,7 +9,7 @@ top=$(pwd)
 if [ "${ORVEL_DEMO_INSIDE:-}" != 1 ]; then
   scripts/install-dependencies.sh
   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build/release -j"$(nproc)" --target orvel-installer
+  cmake --build build/release -j"$(nproc)" --target orvel-installer >/dev/null
   map=()
   [ "$(id -u)" -eq 0 ] || map=(--map-root-user)
   ORVEL_DEMO_INSIDE=1 exec unshare "${map[@]}" --net --mount --propagation private "$0" "$@"

@@ -16,6 +16,8 @@ class FakeElevation final : public Elevation {
   explicit FakeElevation(EventLog& log) : log_(log) {}
   std::function<std::unique_ptr<Process>(const std::string&, const std::string&)> start;
   bool is_administrator = false;
+  // Called before the administrators check answers; throw from it to make the check fail.
+  std::function<void()> on_is_administrator;
 
   std::unique_ptr<Process> StartElevated(const std::string& executable,
                                          const std::string& parameters) override {
@@ -23,7 +25,10 @@ class FakeElevation final : public Elevation {
     if (!start) throw InvalidOperationFailure("no elevated process scripted");
     return start(executable, parameters);
   }
-  bool IsAdministrator() override { return is_administrator; }
+  bool IsAdministrator() override {
+    if (on_is_administrator) on_is_administrator();
+    return is_administrator;
+  }
 
  private:
   EventLog& log_;

@@ -22,6 +22,8 @@ class FakeFileSystem final : public FileSystem {
   std::string current_folder = "/home/user";
   std::map<std::string, std::vector<std::uint8_t>> files;  // full path -> content
   std::set<std::string> folders;
+  // Every file ever written, as last written; kept after a deletion.
+  std::map<std::string, std::vector<std::uint8_t>> written;
   std::set<std::string> reparse_points;  // entries whose attributes carry the flag
   // Called before the operation of the same name; throw from it to make the call fail.
   std::function<void(const std::string&)> on_create_directories;

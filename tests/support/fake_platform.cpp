@@ -78,6 +78,7 @@ void FakeFileSystem::WriteWholeFile(const std::string& path, std::span<const std
   log_.Add("file written: " + path);
   Call(on_write_whole_file, path);
   files[path].assign(bytes.begin(), bytes.end());
+  written[path] = files[path];
 }
 
 void FakeFileSystem::DeleteRecursively(const std::string& path) {

@@ -1,24 +1,23 @@
-// Placeholder until this stand-in facility lands.
-#include "platform/failure.h"
+// The stand-in's certificates: OpenSSL's X.509 reader and a folder as the machine's store.
+#include "platform/posix/certificate_reader.h"
+#include "platform/posix/certificate_store.h"
 #include "platform/posix/facilities.h"
 
 namespace orvel::posix {
 namespace {
 
-class UnavailableCertificates final : public Certificates {
+class PosixCertificates final : public Certificates {
  public:
-  std::unique_ptr<Certificate> Decode(std::span<const std::uint8_t>) override {
-    throw NotSupportedFailure("This stand-in facility is not built yet.");
+  std::unique_ptr<Certificate> Decode(std::span<const std::uint8_t> bytes) override {
+    return ReadCertificate(bytes);
   }
-  std::unique_ptr<CertificateStore> OpenMachineTrustedPeople(StoreAccess) override {
-    throw NotSupportedFailure("This stand-in facility is not built yet.");
+  std::unique_ptr<CertificateStore> OpenMachineTrustedPeople(StoreAccess access) override {
+    return OpenTrustedPeopleStore(access);
   }
 };
 
 }  // namespace
 
-std::unique_ptr<Certificates> CreateCertificates() {
-  return std::make_unique<UnavailableCertificates>();
-}
+std::unique_ptr<Certificates> CreateCertificates() { return std::make_unique<PosixCertificates>(); }
 
 }  // namespace orvel::posix

@@ -1,0 +1,84 @@
+// The child modes with the stand-in's certificate reader and store folder, on the checked-in
+// publisher certificate.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "identity/package_identity.h"
+#include "platform/text.h"
+#include "support/fake_platform.h"
+#include "support/test_certificates.h"
+#include "trust/certificate_child.h"
+
+namespace orvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+
+constexpr char kPath[] = "/work/Orvel.PrivateDevelopment.cer";
+
+class StandInChildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvel-child-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    setenv("ORVEL_STANDIN_ROOT", root_.c_str(), 1);
+    if (geteuid() != 0) GTEST_SKIP() << "the store is written by an administrator (root)";
+    const Bytes publisher = testing::PublisherCertificate();
+    if (!EqualsIgnoringAsciiCase(testing::Sha1Hex(publisher), kExpectedCertificateThumbprint)) {
+      GTEST_SKIP() << "this build pins another publisher certificate";
+    }
+    Certificates& system = platform_.system().certificates();
+    platform_.fake_certificates.decode = [&system](std::span<const std::uint8_t> bytes) {
+      return system.Decode(bytes);
+    };
+    platform_.fake_certificates.open_store = [&system](StoreAccess access) {
+      return system.OpenMachineTrustedPeople(access);
+    };
+    platform_.fake_clock.now = system.Decode(publisher)->NotBefore() + std::chrono::hours{1};
+    platform_.fake_elevation.is_administrator = true;
+    platform_.fake_files.files[kPath] = testing::AsBytes(testing::Pem(publisher));
+  }
+  void TearDown() override {
+    unsetenv("ORVEL_STANDIN_ROOT");
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::vector<fs::path> Entries() const {
+    std::vector<fs::path> entries;
+    for (const auto& entry :
+         fs::directory_iterator(root_ / "Certificates/LocalMachine/TrustedPeople")) {
+      entries.push_back(entry.path().filename());
+    }
+    return entries;
+  }
+
+  fs::path root_;
+  testing::FakePlatform platform_;
+};
+
+TEST_F(StandInChildTest, EnrolsOnceAndRemovesEveryEntry) {
+  EXPECT_EQ(RunCertificateEnrollmentChild(platform_, kPath), 10);
+  EXPECT_EQ(Entries(),
+            std::vector<fs::path>{testing::Sha1Hex(testing::PublisherCertificate()) + ".cer"});
+  EXPECT_EQ(RunCertificateEnrollmentChild(platform_, kPath), 0);
+  fs::copy_file(root_ / "Certificates/LocalMachine/TrustedPeople" / Entries()[0],
+                root_ / "Certificates/LocalMachine/TrustedPeople/copy.cer");
+  EXPECT_EQ(RunCertificateRemovalChild(platform_, kPath), 0);
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(RunCertificateRemovalChild(platform_, kPath), 0);
+}
+
+TEST_F(StandInChildTest, AnotherCertificateChangesNothing) {
+  EXPECT_EQ(RunCertificateEnrollmentChild(platform_, kPath), 10);
+  platform_.fake_files.files[kPath] = testing::MakeCertificate({});
+  EXPECT_EQ(RunCertificateRemovalChild(platform_, kPath), 20);
+  EXPECT_EQ(RunCertificateEnrollmentChild(platform_, kPath), 20);
+  EXPECT_EQ(Entries().size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvel
