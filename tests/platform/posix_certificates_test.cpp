@@ -11,6 +11,7 @@
 
 #include "platform/failure.h"
 #include "platform/platform.h"
+#include "support/expect_failure.h"
 #include "support/test_certificates.h"
 
 namespace orvel {
@@ -63,12 +64,9 @@ class PosixRefusedCertificateTest : public ::testing::TestWithParam<std::pair<co
 
 TEST_P(PosixRefusedCertificateTest, IsACryptographicFailure) {
   const auto platform = CreateSystemPlatform();
-  try {
+  testing::ExpectFailure<CryptographicFailure>("Cannot find the requested object.", [&] {
     platform->certificates().Decode(GetParam().second);
-    FAIL() << "accepted";
-  } catch (const CryptographicFailure& failure) {
-    EXPECT_STREQ(failure.what(), "Cannot find the requested object.");
-  }
+  });
 }
 
 Bytes WithTrailingByte(Bytes bytes) {
@@ -216,12 +214,8 @@ TEST_F(PosixTrustedPeopleTest, ReadOnlyNeedsTheFolderAndReadWriteCreatesIt) {
 
 TEST_F(PosixTrustedPeopleTest, WritingNeedsAnAdministrator) {
   ASSERT_EQ(seteuid(65534), 0);
-  try {
-    Open(StoreAccess::kReadWrite);
-    ADD_FAILURE() << "opened for writing";
-  } catch (const CryptographicFailure& failure) {
-    EXPECT_STREQ(failure.what(), "Access is denied.");
-  }
+  testing::ExpectFailure<CryptographicFailure>("Access is denied.",
+                                               [&] { Open(StoreAccess::kReadWrite); });
   ASSERT_EQ(seteuid(0), 0);
   EXPECT_FALSE(fs::exists(Folder()));
 }

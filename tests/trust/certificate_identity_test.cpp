@@ -8,6 +8,7 @@
 #include "identity/package_identity.h"
 #include "platform/failure.h"
 #include "platform/text.h"
+#include "support/expect_failure.h"
 #include "support/fake_platform.h"
 #include "trust/pinned_identity.h"
 
@@ -51,12 +52,8 @@ TEST_F(ValidateCertificateTest, AReaderRefusalLeavesWithItsOwnMessageAndNothingT
       [](std::span<const std::uint8_t>) -> std::unique_ptr<Certificate> {
     throw CryptographicFailure("Cannot find the requested object.");
   };
-  try {
-    ValidateCertificate(platform_, bytes_);
-    FAIL() << "accepted";
-  } catch (const CryptographicFailure& failure) {
-    EXPECT_STREQ(failure.what(), "Cannot find the requested object.");
-  }
+  testing::ExpectFailure<CryptographicFailure>("Cannot find the requested object.",
+                                               [&] { ValidateCertificate(platform_, bytes_); });
 }
 
 TEST_F(ValidateCertificateTest, AnUndecodableUsageFailsBeforeAnyTestAndReleasesTheCertificate) {
@@ -94,13 +91,8 @@ TEST_P(IdentityTestsTest, EveryFailedTestGivesTheOneMessageAfterTheRelease) {
     EXPECT_NE(Validate(script), nullptr);
     return;
   }
-  try {
-    Validate(script);
-    FAIL() << "accepted";
-  } catch (const InvalidOperationFailure& failure) {
-    EXPECT_STREQ(failure.what(), kNotVerified);
-    EXPECT_TRUE(platform_.log.Contains("certificate released"));
-  }
+  testing::ExpectFailure<InvalidOperationFailure>(kNotVerified, [&] { Validate(script); });
+  EXPECT_TRUE(platform_.log.Contains("certificate released"));
 }
 
 const CertificateExtension kServerAuthOnly{

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/failure.h"
+#include "support/expect_failure.h"
 #include "support/fake_platform.h"
 
 namespace orvel {
@@ -142,12 +143,9 @@ TEST_P(EnsureEnrolledTest, JudgesTheChildAndLooksAgainOnlyAfterAnAcceptedCode) {
   if (enrol.child_adds) AddsTheCertificate();
   child_.exit_code = enrol.code;
   if (enrol.outcome == EnrolCase::kFails) {
-    try {
+    testing::ExpectFailure<InvalidOperationFailure>(kEnrollFailure, [&] {
       EnsureMachineCertificateEnrolled(platform_, &certificate_, kCertificatePath);
-      ADD_FAILURE() << "no failure";
-    } catch (const InvalidOperationFailure& failure) {
-      EXPECT_STREQ(failure.what(), kEnrollFailure);
-    }
+    });
   } else {
     EXPECT_EQ(EnsureMachineCertificateEnrolled(platform_, &certificate_, kCertificatePath),
               enrol.outcome == EnrolCase::kAdded);
@@ -186,12 +184,9 @@ TEST_P(RemoveCertificateTest, AcceptsOnlyZeroAndAStoreWithoutTheCertificate) {
   if (removal.child_removes) RemovesTheCertificate();
   child_.exit_code = removal.code;
   if (removal.fails) {
-    try {
+    testing::ExpectFailure<InvalidOperationFailure>(kRemoveFailure, [&] {
       RemoveMachineCertificate(platform_, &certificate_, kCertificatePath);
-      ADD_FAILURE() << "no failure";
-    } catch (const InvalidOperationFailure& failure) {
-      EXPECT_STREQ(failure.what(), kRemoveFailure);
-    }
+    });
   } else {
     RemoveMachineCertificate(platform_, &certificate_, kCertificatePath);
   }
@@ -247,13 +242,10 @@ class ExecutableCheckTest : public ElevatedOperationsTest,
 
 TEST_P(ExecutableCheckTest, RefusesBeforeAnyPrompt) {
   GetParam().change(platform_.fake_files);
-  try {
+  testing::ExpectFailure<Failure>(GetParam().message, [&] {
     RunElevatedCertificateOperation(platform_, "--enroll-private-signing-certificate",
                                     kCertificatePath);
-    ADD_FAILURE() << "started";
-  } catch (const Failure& failure) {
-    EXPECT_STREQ(failure.what(), GetParam().message);
-  }
+  });
   EXPECT_FALSE(platform_.log.Contains("elevated start: --enroll-private-signing-certificate " +
                                       std::string(kCertificatePath)));
 }
@@ -293,12 +285,9 @@ TEST_F(ElevatedOperationsTest, AFailedOrEmptyStartLeavesNothingHeld) {
   platform_.fake_elevation.start = [](const std::string&, const std::string&) {
     return std::unique_ptr<Process>();
   };
-  try {
-    RunElevatedCertificateOperation(platform_, "--x", kCertificatePath);
-    ADD_FAILURE() << "started";
-  } catch (const InvalidOperationFailure& failure) {
-    EXPECT_STREQ(failure.what(), "Windows could not open the certificate approval.");
-  }
+  testing::ExpectFailure<InvalidOperationFailure>(
+      "Windows could not open the certificate approval.",
+      [&] { RunElevatedCertificateOperation(platform_, "--x", kCertificatePath); });
 }
 
 struct TimeoutCase {
@@ -321,12 +310,7 @@ TEST_P(ChildTimeoutTest, TriesToEndTheTreeReleasesTheChildAndReportsTheTimeout) 
   auto run = [&] { RunElevatedCertificateOperation(platform_, "--x", kCertificatePath); };
   switch (GetParam().failure) {
     case TimeoutCase::kTimeout:
-      try {
-        run();
-        ADD_FAILURE() << "no time-out";
-      } catch (const TimeoutFailure& failure) {
-        EXPECT_STREQ(failure.what(), kTimedOut);
-      }
+      testing::ExpectFailure<TimeoutFailure>(kTimedOut, run);
       break;
     case TimeoutCase::kAggregate:
       EXPECT_THROW(run(), AggregateFailure);

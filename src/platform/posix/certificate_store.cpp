@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -36,9 +37,13 @@ void Check(const std::error_code& error) {
   if (error) ThrowStoreFailure(error);
 }
 
-std::vector<std::uint8_t> ReadWhole(const fs::path& path) {
+// The content of an entry; nothing when it went away since the folder was listed.
+std::optional<std::vector<std::uint8_t>> ReadWhole(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) ThrowStoreFailure(std::error_code(errno, std::generic_category()));
+  if (!file.is_open()) {
+    if (errno == ENOENT) return std::nullopt;
+    ThrowStoreFailure(std::error_code(errno, std::generic_category()));
+  }
   std::vector<std::uint8_t> content((std::istreambuf_iterator<char>(file)),
                                     std::istreambuf_iterator<char>());
   if (file.bad()) ThrowStoreFailure(std::make_error_code(std::errc::io_error));
@@ -65,7 +70,9 @@ class FolderStore final : public CertificateStore {
     std::vector<std::unique_ptr<Certificate>> certificates;
     for (const fs::path& entry : Entries()) {
       // A file that holds no certificate is no entry.
-      if (auto certificate = X509Certificate::FromDer(ReadWhole(entry))) {
+      const auto content = ReadWhole(entry);
+      if (!content) continue;
+      if (auto certificate = X509Certificate::FromDer(*content)) {
         certificates.push_back(std::move(certificate));
       }
     }
@@ -103,7 +110,8 @@ class FolderStore final : public CertificateStore {
     std::vector<fs::path> entries;
     std::error_code error;
     for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
-      if (it->symlink_status().type() == fs::file_type::regular) entries.push_back(it->path());
+      const fs::file_status status = it->symlink_status(error);
+      if (!error && status.type() == fs::file_type::regular) entries.push_back(it->path());
     }
     Check(error);
     return entries;
