@@ -69,8 +69,19 @@ UniqueHandle InheritableInput() {
   return OwnHandle(copy);
 }
 
-// Every process below the root in a snapshot of the system's processes, parents first.
+// When the process was created; 0 when it can't be asked (it has ended, or access is refused).
+std::uint64_t CreationTime(DWORD id) {
+  const UniqueHandle process = OwnHandle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!process || !GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) return 0;
+  return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// Every process below the root in a snapshot of the system's processes, parents first. A
+// process whose recorded parent id is older than the parent itself is not its child: its parent
+// ended before, and the id was given again.
 std::vector<DWORD> Descendants(DWORD root) {
+  if (root == 0) return {};
   const UniqueHandle snapshot = OwnHandle(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) ThrowPlatformError(GetLastError());
   std::multimap<DWORD, DWORD> children;
@@ -78,7 +89,7 @@ std::vector<DWORD> Descendants(DWORD root) {
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
        more = Process32NextW(snapshot.get(), &entry)) {
-    if (entry.th32ProcessID != entry.th32ParentProcessID) {
+    if (entry.th32ProcessID != 0 && entry.th32ProcessID != entry.th32ParentProcessID) {
       children.emplace(entry.th32ParentProcessID, entry.th32ProcessID);
     }
   }
@@ -87,12 +98,15 @@ std::vector<DWORD> Descendants(DWORD root) {
   while (!pending.empty()) {
     const DWORD parent = pending.back();
     pending.pop_back();
+    const std::uint64_t parent_created = CreationTime(parent);
     const auto [first, last] = children.equal_range(parent);
     for (auto child = first; child != last; ++child) {
       if (child->second == root ||
           std::find(found.begin(), found.end(), child->second) != found.end()) {
         continue;
       }
+      const std::uint64_t created = CreationTime(child->second);
+      if (parent_created != 0 && created != 0 && created < parent_created) continue;
       found.push_back(child->second);
       pending.push_back(child->second);
     }
