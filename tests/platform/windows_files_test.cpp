@@ -88,6 +88,26 @@ TEST_F(WindowsFilesTest, WellKnownFolders) {
   EXPECT_EQ(files_.Extension(self), ".exe");
 }
 
+TEST_F(WindowsFilesTest, TheTemporaryFolderComesInItsLongForm) {
+  const std::string long_folder = scratch_ / "A Folder With A Long Name";
+  files_.CreateDirectories(long_folder);
+  wchar_t short_name[MAX_PATH];
+  ASSERT_GT(GetShortPathNameW(windows::ToWide(long_folder).c_str(), short_name, MAX_PATH), 0u);
+  ASSERT_EQ(std::wstring(short_name).find(L"A Folder With"), std::wstring::npos)
+      << "no short name to expand";
+  wchar_t saved[MAX_PATH] = {};
+  const DWORD saved_length = GetEnvironmentVariableW(L"TMP", saved, MAX_PATH);
+  // Windows takes the user's temporary folder from TMP first.
+  SetEnvironmentVariableW(L"TMP", (std::wstring(short_name) + L"\\.\\").c_str());
+  const std::string temporary = files_.TemporaryFolder();
+  // A folder that does not exist yet keeps the form it was given in.
+  SetEnvironmentVariableW(L"TMP", windows::ToWide(scratch_ / "missing\\..\\later").c_str());
+  const std::string missing = files_.TemporaryFolder();
+  SetEnvironmentVariableW(L"TMP", saved_length > 0 ? saved : nullptr);
+  EXPECT_EQ(temporary, long_folder + "\\");
+  EXPECT_EQ(missing, scratch_ / "later\\");
+}
+
 TEST_F(WindowsFilesTest, CreatesEveryMissingLevelAndRefusesAFileInTheWay) {
   const std::string deep = scratch_ / "a\\b\\c";
   files_.CreateDirectories(deep);
