@@ -103,10 +103,16 @@ for _ in $(seq 100); do [ -f "$sandbox/ready-e2e" ] && break; sleep 0.1; done
 rm -f "$log"
 run_with_box installation "Orvel installation complete"
 [ -z "$box_code" ] || expect_code "installation road" 0 "$box_code"
-if grep -q "Add-AppxPackage" "$log" 2>/dev/null && grep -q "WScript.Shell" "$log"; then
+# PowerShell installed from the manifest copy in a work folder, which is gone afterwards.
+if grep -Eq "Add-AppxPackage -Path '.*.Orvel-Install-[0-9a-f]{32}.Orvel[.]appinstaller'" \
+  "$log" 2>/dev/null && grep -q "WScript.Shell" "$log"; then
+  echo "ok: installation road ran PowerShell on the work folder's manifest copy"
   passed=$((passed + 1))
 else
   fail "installation road: PowerShell did not get the installation and the integration"
+fi
+if compgen -G "$WINEPREFIX/drive_c/users/*/Temp/Orvel-Install-*" >/dev/null; then
+  fail "installation road: the work folder was left behind"
 fi
 
 # The elevated child itself: the exact certificate is in the store now.
