@@ -41,10 +41,11 @@ std::size_t RootLength(const std::wstring& path) {
   std::size_t start = 0;
   if (path.rfind(L"\\\\?\\", 0) == 0) {
     start = 4;
-    if (path.compare(start, 4, L"UNC\\") == 0)
+    if (path.compare(start, 4, L"UNC\\") == 0) {
       start += 4;
-    else if (path.size() >= start + 3 && path[start + 1] == L':')
+    } else if (path.size() >= start + 3 && path[start + 1] == L':') {
       return start + 3;
+    }
   } else if (path.size() >= 3 && path[1] == L':' && IsSeparator(path[2])) {
     return 3;
   } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {

@@ -150,12 +150,17 @@ std::size_t CountCharacters(std::span<const std::uint8_t> bytes, Encoding encodi
 std::vector<std::uint8_t> WithTrailingLineFeed(std::span<const std::uint8_t> bytes,
                                                Encoding encoding) {
   std::vector<std::uint8_t> padded(bytes.begin(), bytes.end());
-  if (encoding == Encoding::kUtf16LittleEndian)
-    padded.insert(padded.end(), {'\n', 0});
-  else if (encoding == Encoding::kUtf16BigEndian)
-    padded.insert(padded.end(), {0, '\n'});
-  else
-    padded.push_back('\n');
+  switch (encoding) {
+    case Encoding::kUtf16LittleEndian:
+      padded.insert(padded.end(), {'\n', 0});
+      break;
+    case Encoding::kUtf16BigEndian:
+      padded.insert(padded.end(), {0, '\n'});
+      break;
+    case Encoding::kBytes:
+      padded.push_back('\n');
+      break;
+  }
   return padded;
 }
 
