@@ -72,6 +72,9 @@ TEST_F(WindowsHttpsTest, NeitherKeepsCookiesNorFollowsRedirects) {
 TEST_F(WindowsHttpsTest, TakesTheBodyAsSent) {
   const auto response = Get("/test/gzip");
   EXPECT_EQ(ReadAll(*response), "\x1f\x8b not really gzip");
+  const auto chunked = Get("/test/chunked");
+  EXPECT_EQ(chunked->ContentLength(), std::nullopt);
+  EXPECT_EQ(ReadAll(*chunked), "hello");
 }
 
 TEST_F(WindowsHttpsTest, ABodyShorterThanDeclaredIsAnInputOutputFailure) {

@@ -45,6 +45,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/test/slow-headers":
             time.sleep(6)
             return self.send_body(200, b"late")
+        if path == "/test/chunked":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.wfile.write(b"5\r\nhello\r\n0\r\n\r\n")
+            return
         if path == "/test/gzip":
             return self.send_body(200, b"\x1f\x8b not really gzip",
                                   [("Content-Encoding", "gzip")])

@@ -12,7 +12,8 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=MinSizeRel -DORVEL_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 
-# The program: a GUI-subsystem PE32+ under 2 MB that needs only the system's own DLLs.
+# The program: a GUI-subsystem PE32+ under 2 MB with its manifest, needing only the system's
+# own DLLs.
 program=$build/orvel-installer.exe
 size=$(stat -c %s "$program")
 echo "orvel-installer.exe: $size bytes"
@@ -20,6 +21,7 @@ echo "orvel-installer.exe: $size bytes"
 headers=$(x86_64-w64-mingw32-objdump -p "$program")
 grep -Eq '^Magic[[:space:]]+020b' <<<"$headers" || { echo "not PE32+" >&2; exit 1; }
 grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$headers" || { echo "not GUI subsystem" >&2; exit 1; }
+grep -aq 'level="asInvoker"' "$program" || { echo "no asInvoker manifest" >&2; exit 1; }
 unexpected=$(grep -oP 'DLL Name: \K.*' <<<"$headers" |
   grep -viE '^(advapi32|crypt32|kernel32|msvcrt|ole32|shell32|shlwapi|user32|winhttp)\.dll$' || true)
 [ -z "$unexpected" ] || { echo "unexpected DLLs: $unexpected" >&2; exit 1; }
