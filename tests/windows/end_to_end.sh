@@ -130,5 +130,8 @@ ORVEL_STAND_IN_INSTALLED_VERSION=$version ORVEL_STAND_IN_INCOMPLETE="the Desktop
 ORVEL_STAND_IN_INSTALL_EXIT=5 run_with_box installation-refused "Orvel installation failed"
 [ -z "$box_code" ] || expect_code "refused installation" 1 "$box_code"
 
+# Wine's processes end before the display does, so none of them complains of a lost display.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
