@@ -26,12 +26,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The server's TLS certificate, issued by a CA that the sandbox makes the system's only one.
-openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=Orvel Demo CA" \
-  -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=$host" -addext "subjectAltName=DNS:$host" \
-  -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
-  -CAcreateserial -days 1 -copy_extensions copy -out "$work/server.pem" 2>/dev/null
+tests/support/make_test_pki.sh "$work" "$host"
 printf '127.0.0.1 localhost %s\n' "$host" > "$work/hosts"
 mount --bind "$work/hosts" /etc/hosts
 mount --bind "$work/ca.pem" /etc/ssl/certs/ca-certificates.crt

@@ -22,12 +22,7 @@ work=$(mktemp -d /tmp/orvel-e2e-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 # A test CA and the approved host's server certificate.
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvel E2E Test CA" \
-  -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=$host" -addext "subjectAltName=DNS:$host" \
-  -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
-  -CAcreateserial -days 2 -copy_extensions copy -out "$work/server.pem" 2>/dev/null
+"$here/../support/make_test_pki.sh" "$work" "$host"
 
 printf '127.0.0.1 localhost %s\n::1 localhost\n' "$host" > "$work/hosts"
 mount --bind "$work/hosts" /etc/hosts

@@ -92,7 +92,7 @@ cp "$build/orvel_powershell_stand_in.exe" "$powershell/powershell.exe"
 export ORVEL_STAND_IN_LOG='C:\powershell.log'
 log=$WINEPREFIX/drive_c/powershell.log
 
-python3 "$root/tests/windows/https_server.py" 127.0.0.1 443 "$pki/server.pem" "$pki/server.key" \
+python3 "$root/tests/windows/https_server.py" 127.0.0.1 443 "$pki/trusted/server.pem" "$pki/trusted/server.key" \
   "$www" "$sandbox/ready-e2e" &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT

@@ -29,21 +29,9 @@ unexpected=$(grep -oP 'DLL Name: \K.*' <<<"$headers" |
 # Certificates of the sandbox's servers: a test CA that the sandbox trusts, a server certificate
 # from it for the approved host, and one from a CA that nobody trusts.
 pki=$build/sandbox-pki
-rm -rf "$pki" && mkdir -p "$pki"
-make_ca() {  # name
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$pki/$1.key" -out "$pki/$1.pem" \
-    -subj "/CN=Orvel test $1" -days 2 2>/dev/null
-}
-make_server() {  # name, ca
-  openssl req -newkey rsa:2048 -nodes -keyout "$pki/$1.key" -out "$pki/$1.csr" \
-    -subj "/CN=updates.orvel.test" 2>/dev/null
-  openssl x509 -req -in "$pki/$1.csr" -CA "$pki/$2.pem" -CAkey "$pki/$2.key" -CAcreateserial \
-    -out "$pki/$1.pem" -days 2 \
-    -extfile <(printf 'subjectAltName=DNS:updates.orvel.test\nextendedKeyUsage=serverAuth\n') \
-    2>/dev/null
-}
-make_ca trusted-ca && make_server server trusted-ca
-make_ca untrusted-ca && make_server untrusted-server untrusted-ca
+rm -rf "$pki"
+tests/support/make_test_pki.sh "$pki/trusted" updates.orvel.test
+tests/support/make_test_pki.sh "$pki/untrusted" updates.orvel.test
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)

@@ -9,7 +9,7 @@ rm -rf "$sandbox" && mkdir -p "$sandbox/www" "$sandbox/screenshots"
 ip link set lo up
 printf '127.0.0.1 localhost updates.orvel.test\n' >"$sandbox/hosts"
 mount --bind "$sandbox/hosts" /etc/hosts
-mount --bind "$pki/trusted-ca.pem" /etc/ssl/certs/ca-certificates.crt
+mount --bind "$pki/trusted/ca.pem" /etc/ssl/certs/ca-certificates.crt
 
 export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
@@ -18,9 +18,9 @@ wineboot -i >/dev/null 2>&1
 wineserver -w  # the new prefix is complete once its first server has ended
 
 servers=()
-start_server() {  # port, certificate name
+start_server() {  # port, certificate folder
   local ready=$sandbox/ready-$1
-  python3 "$root/tests/windows/https_server.py" 127.0.0.1 "$1" "$pki/$2.pem" "$pki/$2.key" \
+  python3 "$root/tests/windows/https_server.py" 127.0.0.1 "$1" "$pki/$2/server.pem" "$pki/$2/server.key" \
     "$sandbox/www" "$ready" &
   servers+=($!)
   for _ in $(seq 100); do [ -f "$ready" ] && return; sleep 0.1; done
@@ -34,8 +34,8 @@ stop_servers() {
 }
 trap 'stop_servers; wineserver -k 2>/dev/null || true' EXIT
 
-start_server 443 server
-start_server 8443 untrusted-server
+start_server 443 trusted
+start_server 8443 untrusted
 ORVEL_TEST_HTTPS_HOST=updates.orvel.test \
   ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 120
 stop_servers
