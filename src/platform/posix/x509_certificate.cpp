@@ -26,15 +26,6 @@ std::chrono::system_clock::time_point ToTimePoint(const ASN1_TIME* time) {
   return date + hours{parts.tm_hour} + minutes{parts.tm_min} + seconds{parts.tm_sec};
 }
 
-std::string DottedText(const ASN1_OBJECT* object) {
-  const int length = OBJ_obj2txt(nullptr, 0, object, 1);
-  if (length <= 0) throw CryptographicFailure("An object identifier could not be read.");
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  OBJ_obj2txt(text.data(), length + 1, object, 1);
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
-
 }  // namespace
 
 std::unique_ptr<X509Certificate> X509Certificate::FromDer(std::span<const std::uint8_t> der) {
