@@ -161,6 +161,17 @@ TEST_F(PosixCertificateReaderTest, ValidityIsReadAsUtcInstants) {
   EXPECT_EQ(certificate->NotAfter(), recipe.not_after);
 }
 
+// The clock spans only a few centuries; a certificate that names no real end (9999) or a start
+// long ago keeps its order against every time the clock can tell.
+TEST_F(PosixCertificateReaderTest, ValidityBeyondTheClocksRangeStandsAtItsEnds) {
+  CertificateRecipe recipe;
+  recipe.not_before_text = "16000101000000Z";
+  recipe.not_after_text = "99991231235959Z";
+  const auto certificate = Read(MakeCertificate(recipe));
+  EXPECT_EQ(certificate->NotBefore(), std::chrono::system_clock::time_point::min());
+  EXPECT_EQ(certificate->NotAfter(), std::chrono::system_clock::time_point::max());
+}
+
 TEST_F(PosixCertificateReaderTest, ExtensionsKeepTheirOrderFlagsAndRawValues) {
   CertificateRecipe recipe;
   const Bytes undecodable = {0x01, 0x02, 0x03};

@@ -23,7 +23,14 @@ std::chrono::system_clock::time_point ToTimePoint(const ASN1_TIME* time) {
   const sys_days date = year{parts.tm_year + 1900} /
                         month{static_cast<unsigned>(parts.tm_mon + 1)} /
                         day{static_cast<unsigned>(parts.tm_mday)};
-  return date + hours{parts.tm_hour} + minutes{parts.tm_min} + seconds{parts.tm_sec};
+  const sys_seconds instant =
+      date + hours{parts.tm_hour} + minutes{parts.tm_min} + seconds{parts.tm_sec};
+  // The clock counts nanoseconds and so spans only the years 1678 to 2262; an instant beyond
+  // (9999 stands for "no well-defined end") stays at that end and keeps its order against now.
+  using Instant = system_clock::time_point;
+  if (instant > floor<seconds>(Instant::max())) return Instant::max();
+  if (instant < ceil<seconds>(Instant::min())) return Instant::min();
+  return instant;
 }
 
 }  // namespace
