@@ -79,7 +79,12 @@ try {
   $runKey = 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Run'
   if (Test-Path -LiteralPath $runKey) {
     Remove-ItemProperty -LiteralPath $runKey -Name 'Orvel' -ErrorAction SilentlyContinue
-    $remaining = Get-ItemPropertyValue -LiteralPath $runKey -Name 'Orvel' -ErrorAction SilentlyContinue
+    $remaining = $null
+    try {
+      $remaining = Get-ItemPropertyValue -LiteralPath $runKey -Name 'Orvel' -ErrorAction SilentlyContinue
+    } catch [System.Management.Automation.PSArgumentException] {
+      # Windows PowerShell reports a missing value this way even when errors are silenced.
+    }
     if ($null -ne $remaining) { throw 'Windows did not remove the old Orvel startup setting.' }
   }
 } catch {

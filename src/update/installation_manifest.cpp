@@ -6,8 +6,8 @@
 namespace orvel {
 namespace {
 
-void Combine(std::size_t& seed, std::size_t value) {
-  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+void Combine(std::size_t& hash, std::size_t value) {
+  hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
 }
 
 }  // namespace
@@ -22,10 +22,10 @@ std::string InstallationManifest::ToString() const {
 
 // Hashes exactly what equality compares: the version's parts and the address's normalised form.
 std::size_t InstallationManifest::GetHashCode() const {
-  std::size_t seed = 0;
-  for (const auto part : version_.parts()) Combine(seed, std::hash<std::int32_t>{}(part));
-  Combine(seed, std::hash<std::string>{}(package_uri_.absolute));
-  return seed;
+  std::size_t hash = 0;
+  for (const auto part : version_.parts()) Combine(hash, std::hash<std::int32_t>{}(part));
+  Combine(hash, std::hash<std::string>{}(package_uri_.absolute));
+  return hash;
 }
 
 bool operator==(const InstallationManifest& a, const InstallationManifest& b) {

@@ -20,10 +20,10 @@ with open(root / "powershell.log", "a") as log:
 command = sys.argv[-1]
 if "Add-AppxPackage" in command:
     sys.exit(behaviour.get("install_exit", 0))
-if "[Console]::Out.Write" in command:
-    sys.stdout.write(behaviour.get("version", ""))
-    sys.exit(0)
 if "ORVEL-INCOMPLETE:" in command:
     sys.stdout.write(behaviour.get("integration_output", ""))
     sys.exit(behaviour.get("integration_exit", 0))
+if "[Console]::Out.Write" in command:
+    sys.stdout.write(behaviour.get("version", ""))
+    sys.exit(0)
 sys.exit(99)

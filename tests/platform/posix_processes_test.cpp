@@ -109,6 +109,15 @@ TEST_F(PosixProcessesTest, AReaderReleasedWhileThePipeIsOpenStopsAtOnce) {
   processes.TerminateTree(*process);
 }
 
+TEST_F(PosixProcessesTest, ReadersOfSeveralChildrenFinishEachOnItsOwn) {
+  const auto waiting = Bash("echo early; exec sleep 60");
+  const auto waiting_output = waiting->ReadOutputToEnd();
+  const auto done = Bash("head -c 200000 /dev/zero | tr '\\0' d");
+  EXPECT_EQ(OutputOf(*done), std::string(200000, 'd'));
+  processes.TerminateTree(*waiting);
+  EXPECT_EQ(waiting_output->WaitForText(), "early\n");
+}
+
 TEST_F(PosixProcessesTest, EachReaderStartsOnce) {
   const auto process = Bash("exit 0");
   const auto error = process->ReadErrorToEnd();

@@ -1,4 +1,4 @@
-// The stand-in's facilities, one file each, bundled by system_platform.cpp.
+// The stand-in's facilities, one file each, bundled by platform/system_platform.cpp.
 #pragma once
 
 #include <memory>
@@ -19,3 +19,8 @@ std::unique_ptr<Clock> CreateClock();
 std::unique_ptr<RandomSource> CreateRandomSource();
 
 }  // namespace orvel::posix
+
+// The backend that src/platform/system_platform.cpp bundles.
+namespace orvel {
+namespace backend = posix;
+}  // namespace orvel

@@ -13,7 +13,6 @@
 #include "platform/failure.h"
 #include "platform/posix/process_failure.h"
 #include "platform/posix/process_pidfd.h"
-#include "platform/posix/process_reader.h"
 #include "platform/posix/process_tree.h"
 
 extern char** environ;
@@ -81,13 +80,15 @@ void AddNullDevice(SpawnFileActions& actions) {
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& executable,
                                                   const std::vector<std::string>& arguments,
-                                                  ChildStreams streams) {
+                                                  ChildStreams streams,
+                                                  std::shared_ptr<StreamPump> pump) {
   SpawnFileActions actions;
   Pipe output;
   Pipe error;
   if (streams == ChildStreams::kOutputAndErrorPiped) {
     output = MakePipe();
     error = MakePipe();
+    if (!pump) pump = std::make_shared<StreamPump>();
     // dup2 clears close-on-exec on the copies only; the originals close at exec.
     posix_spawn_file_actions_adddup2(actions.get(), output.write_end.get(), 1);
     posix_spawn_file_actions_adddup2(actions.get(), error.write_end.get(), 2);
@@ -114,12 +115,17 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& executable,
     throw ProcessFailure(open_error, executable);
   }
   return std::make_unique<ChildProcess>(StartKey(), pid, std::move(pidfd),
-                                        std::move(output.read_end), std::move(error.read_end));
+                                        std::move(output.read_end), std::move(error.read_end),
+                                        std::move(pump));
 }
 
 ChildProcess::ChildProcess(StartKey, pid_t pid, Descriptor pidfd, Descriptor output,
-                           Descriptor error)
-    : pid_(pid), pidfd_(std::move(pidfd)), output_(std::move(output)), error_(std::move(error)) {}
+                           Descriptor error, std::shared_ptr<StreamPump> pump)
+    : pid_(pid),
+      pidfd_(std::move(pidfd)),
+      output_(std::move(output)),
+      error_(std::move(error)),
+      pump_(std::move(pump)) {}
 
 ChildProcess::~ChildProcess() {
   if (kill_sent_ && !exit_code_) {
@@ -156,12 +162,12 @@ std::int32_t ChildProcess::ExitCode() {
 
 std::unique_ptr<StreamReader> ChildProcess::ReadOutputToEnd() {
   if (!output_.valid()) throw InvalidOperationFailure("The output stream is not redirected.");
-  return std::make_unique<PipeReader>(std::move(output_), "output stream");
+  return StreamPump::Read(pump_, std::move(output_), "output stream");
 }
 
 std::unique_ptr<StreamReader> ChildProcess::ReadErrorToEnd() {
   if (!error_.valid()) throw InvalidOperationFailure("The error stream is not redirected.");
-  return std::make_unique<PipeReader>(std::move(error_), "error stream");
+  return StreamPump::Read(pump_, std::move(error_), "error stream");
 }
 
 void ChildProcess::TerminateTree() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/process_descriptor.h"
+#include "platform/posix/process_pump.h"
 #include "platform/processes.h"
 
 namespace orvel::posix {
@@ -33,12 +34,15 @@ class ChildProcess final : public Process {
   };
 
  public:
-  // Starts the executable with the arguments (the first is the program name it sees). A failed
-  // start is a PlatformFailure with the Windows error code that matches the errno.
+  // Starts the executable with the arguments (the first is the program name it sees); the pump
+  // drains piped streams. A failed start is a PlatformFailure with the Windows error code that
+  // matches the errno.
   static std::unique_ptr<ChildProcess> Start(const std::string& executable,
                                              const std::vector<std::string>& arguments,
-                                             ChildStreams streams);
-  ChildProcess(StartKey, pid_t pid, Descriptor pidfd, Descriptor output, Descriptor error);
+                                             ChildStreams streams,
+                                             std::shared_ptr<StreamPump> pump = nullptr);
+  ChildProcess(StartKey, pid_t pid, Descriptor pidfd, Descriptor output, Descriptor error,
+               std::shared_ptr<StreamPump> pump);
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess() override;
@@ -65,6 +69,7 @@ class ChildProcess final : public Process {
   Descriptor pidfd_;
   Descriptor output_;
   Descriptor error_;
+  std::shared_ptr<StreamPump> pump_;
   std::optional<std::int32_t> exit_code_;
   bool kill_sent_ = false;
 };

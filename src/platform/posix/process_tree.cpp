@@ -48,7 +48,10 @@ std::multimap<pid_t, pid_t> ReadChildrenByParent() {
   std::multimap<pid_t, pid_t> children;
   while (const dirent* entry = readdir(proc.get())) {
     const std::string name = entry->d_name;
-    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    const bool is_process = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
+    if (!is_process) continue;
     if (const auto parent = ReadParent(name)) {
       children.emplace(*parent, static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10)));
     }
@@ -85,14 +88,21 @@ std::vector<pid_t> FindDescendants(pid_t root) {
 
 void TerminateProcessTree(pid_t root, int root_pidfd) {
   const pid_t self = getpid();
-  const std::vector<pid_t> descendants =
-      root == self ? std::vector<pid_t>{} : FindDescendants(root);
+  std::vector<std::exception_ptr> failures;
+  std::vector<pid_t> descendants;
+  if (root != self) {
+    // Without /proc the descendants stay unknown, but the root is still ended.
+    try {
+      descendants = FindDescendants(root);
+    } catch (const Failure&) {
+      failures.push_back(std::current_exception());
+    }
+  }
   if (root == self ||
       std::find(descendants.begin(), descendants.end(), self) != descendants.end()) {
     throw InvalidOperationFailure("The process tree holds the calling process.");
   }
   // A handle on each descendant first, so that a reused pid is never signalled.
-  std::vector<std::exception_ptr> failures;
   std::vector<std::pair<pid_t, Descriptor>> handles;
   for (const pid_t pid : descendants) {
     Descriptor handle(OpenPidfd(pid));

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The program as a black box under Wine on Xvfb. Each case checks the exit code and the one box
+# that the run shows (read by its window name), takes a screenshot of it and presses Enter.
+set -euo pipefail
+root=$1 build=$2 pki=$3 sandbox=$4
+program=$build/orvel-installer.exe
+screenshots=$sandbox/screenshots
+passed=0 failed=0
+
+fail() { echo "FAILED: $*" >&2; failed=$((failed + 1)); }
+
+# Starts the program, waits for a box with the caption, closes it with Enter; leaves the exit
+# code in box_code (empty when no box came).
+run_with_box() {  # case name, caption, then the program's arguments
+  local name=$1 caption=$2
+  shift 2
+  wine "$program" "$@" &
+  local pid=$! window=""
+  box_code=""
+  for _ in $(seq 600); do
+    window=$(xdotool search --name "^${caption}\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    fail "$name: no box captioned \"$caption\""
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    return
+  fi
+  sleep 0.5  # let the box draw itself before the picture
+  import -window root "$screenshots/$name.png"
+  xdotool key --window "$window" Return
+  box_code=0
+  wait "$pid" || box_code=$?
+}
+
+expect_code() {  # case name, expected, actual
+  if [ "$3" = "$2" ]; then
+    echo "ok: $1 (exit code $3)"
+    passed=$((passed + 1))
+  else
+    fail "$1: exit code $3, expected $2"
+  fi
+}
+
+# An unknown command line ends at once with 20 and shows nothing: a box would hold the run.
+code=0
+timeout 60 wine "$program" --unknown-switch || code=$?
+expect_code "unknown command line" 20 "$code"
+if xdotool search --name '^Orvel' >/dev/null 2>&1; then fail "unknown command line showed a box"; fi
+
+code=0
+timeout 60 wine "$program" --enroll-private-signing-certificate || code=$?
+expect_code "a switch without its path" 20 "$code"
+
+# A child mode refuses a file that is not a local ".cer" file, with its failure code.
+code=0
+timeout 60 wine "$program" --remove-private-signing-certificate 'C:\windows\win.ini' || code=$?
+expect_code "removal child with a file that is no certificate file" 20 "$code"
+
+# No server is reachable: the failure box, then exit code 1.
+run_with_box no-server "Orvel installation failed"
+[ -z "$box_code" ] || expect_code "interactive run without a server" 1 "$box_code"
+
+# The roads that reach the server: the approved host's files over TLS, and a stand-in of
+# PowerShell (Wine has none) that logs the commands it gets.
+www=$sandbox/www
+version=2.5.1.0
+package=/orvel-private/packages/Orvel-PrivateTest-2.5.1-x64
+mkdir -p "$www/orvel-private/updates" "$www/orvel-private/packages"
+cat >"$www/orvel-private/updates/Orvel.appinstaller" <<MANIFEST
+<?xml version="1.0" encoding="utf-8"?>
+<AppInstaller xmlns="http://schemas.microsoft.com/appx/appinstaller/2021"
+              Uri="https://updates.orvel.test/orvel-private/updates/Orvel.appinstaller"
+              Version="$version">
+  <MainPackage Name="Orvel.PrivateDevelopment" Publisher="CN=Orvel Private Development"
+               Version="$version" ProcessorArchitecture="x64"
+               Uri="https://updates.orvel.test$package.msix" />
+  <UpdateSettings>
+    <OnLaunch HoursBetweenUpdateChecks="0" ShowPrompt="false" UpdateBlocksActivation="false" />
+    <AutomaticBackgroundTask />
+  </UpdateSettings>
+</AppInstaller>
+MANIFEST
+certificate=$root/tests/fixtures/publisher/OrvelPrivateDevelopment.cer
+cp "$certificate" "$www$package.cer"
+powershell=$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0
+mkdir -p "$powershell"
+cp "$build/orvel_powershell_stand_in.exe" "$powershell/powershell.exe"
+export ORVEL_STAND_IN_LOG='C:\powershell.log'
+log=$WINEPREFIX/drive_c/powershell.log
+
+python3 "$root/tests/windows/https_server.py" 127.0.0.1 443 "$pki/server.pem" "$pki/server.key" \
+  "$www" "$sandbox/ready-e2e" &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -f "$sandbox/ready-e2e" ] && break; sleep 0.1; done
+
+# Not installed yet: the certificate goes into the machine's store through the elevated child
+# (Wine starts "runas" without a prompt), then the package and the integration.
+rm -f "$log"
+run_with_box installation "Orvel installation complete"
+[ -z "$box_code" ] || expect_code "installation road" 0 "$box_code"
+# PowerShell installed from the manifest copy in a work folder, which is gone afterwards.
+if grep -Eq "Add-AppxPackage -Path '.*.Orvel-Install-[0-9a-f]{32}.Orvel[.]appinstaller'" \
+  "$log" 2>/dev/null && grep -q "WScript.Shell" "$log"; then
+  echo "ok: installation road ran PowerShell on the work folder's manifest copy"
+  passed=$((passed + 1))
+else
+  fail "installation road: PowerShell did not get the installation and the integration"
+fi
+if compgen -G "$WINEPREFIX/drive_c/users/*/Temp/Orvel-Install-*" >/dev/null; then
+  fail "installation road: the work folder was left behind"
+fi
+
+# The elevated child itself: the exact certificate is in the store now.
+wine_certificate=$(winepath -w "$certificate")
+code=0
+timeout 60 wine "$program" --enroll-private-signing-certificate "$wine_certificate" || code=$?
+expect_code "enrolment child with the certificate present" 0 "$code"
+
+# The offered version is installed: only the integration, with its note on an undone step.
+ORVEL_STAND_IN_INSTALLED_VERSION=$version ORVEL_STAND_IN_INCOMPLETE="the Desktop shortcut" \
+  run_with_box already-current "Orvel is already installed"
+[ -z "$box_code" ] || expect_code "already-current road" 0 "$box_code"
+
+# Windows refuses the package: the post-install box is not shown, the failure box is.
+ORVEL_STAND_IN_INSTALL_EXIT=5 run_with_box installation-refused "Orvel installation failed"
+[ -z "$box_code" ] || expect_code "refused installation" 1 "$box_code"
+
+# Wine's processes end before the display does, so none of them complains of a lost display.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs inside the sandbox of run.sh: loopback only, the approved host on 127.0.0.1, the test CA
+# as the only trusted root. Wine and its server start in here, so that their sockets are too.
+set -euo pipefail
+root=$1 build=$2 pki=$3 jobs=$4
+sandbox=$build/sandbox
+rm -rf "$sandbox" && mkdir -p "$sandbox/www" "$sandbox/screenshots"
+
+ip link set lo up
+printf '127.0.0.1 localhost updates.orvel.test\n' >"$sandbox/hosts"
+mount --bind "$sandbox/hosts" /etc/hosts
+mount --bind "$pki/trusted-ca.pem" /etc/ssl/certs/ca-certificates.crt
+
+export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+unset DISPLAY
+wineboot -i >/dev/null 2>&1
+wineserver -w  # the new prefix is complete once its first server has ended
+
+servers=()
+start_server() {  # port, certificate name
+  local ready=$sandbox/ready-$1
+  python3 "$root/tests/windows/https_server.py" 127.0.0.1 "$1" "$pki/$2.pem" "$pki/$2.key" \
+    "$sandbox/www" "$ready" &
+  servers+=($!)
+  for _ in $(seq 100); do [ -f "$ready" ] && return; sleep 0.1; done
+  echo "the test server on port $1 did not start" >&2
+  exit 1
+}
+stop_servers() {
+  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${servers[@]}"; do wait "$pid" 2>/dev/null || true; done
+  servers=()
+}
+trap 'stop_servers; wineserver -k 2>/dev/null || true' EXIT
+
+start_server 443 server
+start_server 8443 untrusted-server
+ORVEL_TEST_HTTPS_HOST=updates.orvel.test \
+  ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 120
+stop_servers
+# Wine's desktop process of the runs without a display would hold on to their lack of one.
+wineserver -k 2>/dev/null || true
+wineserver -w
+
+# The end-to-end cases need a display for the real message boxes.
+xvfb-run -a -s "-screen 0 1024x768x24" \
+  bash "$root/tests/windows/end_to_end.sh" "$root" "$build" "$pki" "$sandbox"
