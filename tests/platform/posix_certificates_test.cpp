@@ -120,6 +120,13 @@ TEST_P(PosixSubjectTextTest, IsWrittenAsWindowsWritesX500Names) {
 }
 
 const std::string kBmpName("\0O\0r\0v\0e\0l", 10);
+// An identifier whose dotted text is far longer than any the name writer keeps on hand.
+const std::string kLongOid = "1.3.6.1.4.1" + [] {
+  std::string arcs;
+  for (int i = 0; i < 30; ++i) arcs += ".123456789";
+  return arcs;
+}();
+const std::string kLongOidText = "OID." + kLongOid + "=x";
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PosixSubjectTextTest,
@@ -139,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         SubjectCase{"EdgeSpaceQuoted", {{"CN", " Orvel"}}, "CN=\" Orvel\""},
         SubjectCase{"BmpString", {{"CN", kBmpName, V_ASN1_BMPSTRING}}, "CN=Orvel"},
         SubjectCase{"PrintableString", {{"CN", "Orvel", V_ASN1_PRINTABLESTRING}}, "CN=Orvel"},
-        SubjectCase{"UnknownAttribute", {{"1.2.3.4", "x", V_ASN1_UTF8STRING}}, "OID.1.2.3.4=x"}),
+        SubjectCase{"UnknownAttribute", {{"1.2.3.4", "x", V_ASN1_UTF8STRING}}, "OID.1.2.3.4=x"},
+        SubjectCase{
+            "LongUnknownAttribute", {{kLongOid, "x", V_ASN1_UTF8STRING}}, kLongOidText.c_str()}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(PosixCertificateReaderTest, ValidityIsReadAsUtcInstants) {
@@ -150,6 +159,17 @@ TEST_F(PosixCertificateReaderTest, ValidityIsReadAsUtcInstants) {
   const auto certificate = Read(MakeCertificate(recipe));
   EXPECT_EQ(certificate->NotBefore(), recipe.not_before);
   EXPECT_EQ(certificate->NotAfter(), recipe.not_after);
+}
+
+// The clock spans only a few centuries; a certificate that names no real end (9999) or a start
+// long ago keeps its order against every time the clock can tell.
+TEST_F(PosixCertificateReaderTest, ValidityBeyondTheClocksRangeStandsAtItsEnds) {
+  CertificateRecipe recipe;
+  recipe.not_before_text = "16000101000000Z";
+  recipe.not_after_text = "99991231235959Z";
+  const auto certificate = Read(MakeCertificate(recipe));
+  EXPECT_EQ(certificate->NotBefore(), std::chrono::system_clock::time_point::min());
+  EXPECT_EQ(certificate->NotAfter(), std::chrono::system_clock::time_point::max());
 }
 
 TEST_F(PosixCertificateReaderTest, ExtensionsKeepTheirOrderFlagsAndRawValues) {

@@ -10,6 +10,8 @@
 namespace orvel {
 namespace {
 
+using namespace std::string_literals;
+
 struct ParsedCase {
   const char* name;
   std::string text;
@@ -97,13 +99,13 @@ TEST_P(PosixUriRefusalTest, IsNoAbsoluteAddress) {
   EXPECT_FALSE(platform_->uris().ParseAbsolute(GetParam()).has_value()) << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, PosixUriRefusalTest,
-                         ::testing::Values("", "/orvel-private/packages/a.msix", "a.msix",
-                                           "updates.orvel.test/a", "//updates.orvel.test/a",
-                                           "https:///a", "https:/updates.orvel.test/a", "https://",
-                                           " https://updates.orvel.test/",
-                                           "https://updates.orvel.test/a b",
-                                           "https://updates.orvel.test:99999/"));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PosixUriRefusalTest,
+    ::testing::Values("", "/orvel-private/packages/a.msix", "a.msix", "updates.orvel.test/a",
+                      "//updates.orvel.test/a", "https:///a", "https:/updates.orvel.test/a",
+                      "https://", " https://updates.orvel.test/", "https://updates.orvel.test/a b",
+                      "https://updates.orvel.test:99999/", "https://updates.orvel.test/a\0b"s,
+                      "https://updates.orvel.test\0.x/"s));
 
 }  // namespace
 }  // namespace orvel

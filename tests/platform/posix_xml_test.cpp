@@ -83,13 +83,16 @@ class PosixXmlRefusalTest
     : public PosixXmlTest,
       public ::testing::WithParamInterface<std::pair<const char*, std::string>> {};
 
+// The failure is the only report: nothing goes to standard error.
 TEST_P(PosixXmlRefusalTest, IsAnXmlFailure) {
+  ::testing::internal::CaptureStderr();
   try {
     Parse(GetParam().second);
-    FAIL() << "accepted";
+    ADD_FAILURE() << "accepted";
   } catch (const XmlFailure& failure) {
     EXPECT_FALSE(std::string(failure.what()).empty());
   }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,6 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
             "ExternalEntity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>"},
         std::pair<const char*, std::string>{"ExternalSubset",
                                             "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r/>"},
+        std::pair<const char*, std::string>{
+            "BytesOutsideTheDeclaredEncoding",
+            "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r>\x81</r>"},
+        std::pair<const char*, std::string>{"LoneUtf16Surrogate",
+                                            std::string("\xFF\xFE<\0r\0>\0\0\xD8<\0/\0r\0>\0", 18)},
         // Far deeper than the parser's own limit.
         std::pair<const char*, std::string>{"TooDeep", Repeated("<a>", 5000)}),
     [](const auto& test_case) { return std::string(test_case.param.first); });

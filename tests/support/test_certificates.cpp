@@ -61,8 +61,11 @@ void AddAttribute(X509_NAME* name, const NameAttribute& attribute, int position)
         "add a name attribute");
 }
 
-void SetTime(ASN1_TIME* field, std::chrono::system_clock::time_point time) {
-  Check(ASN1_TIME_set(field, std::chrono::system_clock::to_time_t(time)) != nullptr, "set a time");
+void SetTime(ASN1_TIME* field, std::chrono::system_clock::time_point time,
+             const std::string& text) {
+  Check(text.empty() ? ASN1_TIME_set(field, std::chrono::system_clock::to_time_t(time)) != nullptr
+                     : ASN1_TIME_set_string(field, text.c_str()) == 1,
+        "set a time");
 }
 
 }  // namespace
@@ -77,8 +80,8 @@ Bytes MakeCertificate(const CertificateRecipe& recipe) {
     AddAttribute(name, recipe.subject[i], static_cast<int>(i));
   }
   Check(X509_set_issuer_name(certificate.get(), name) == 1, "set the issuer");
-  SetTime(X509_getm_notBefore(certificate.get()), recipe.not_before);
-  SetTime(X509_getm_notAfter(certificate.get()), recipe.not_after);
+  SetTime(X509_getm_notBefore(certificate.get()), recipe.not_before, recipe.not_before_text);
+  SetTime(X509_getm_notAfter(certificate.get()), recipe.not_after, recipe.not_after_text);
   Check(X509_set_pubkey(certificate.get(), key.get()) == 1, "set the key");
   for (const auto& extension : recipe.extensions) {
     Owned<ASN1_OBJECT, ASN1_OBJECT_free> oid(OBJ_txt2obj(extension.oid.c_str(), 1));

@@ -29,6 +29,10 @@ struct CertificateRecipe {
       std::chrono::system_clock::now() - std::chrono::hours{24};
   std::chrono::system_clock::time_point not_after =
       std::chrono::system_clock::now() + std::chrono::hours{24};
+  // When set, the ASN.1 text of a time that the clock cannot hold ("99991231235959Z"), in place
+  // of the instant above.
+  std::string not_before_text;
+  std::string not_after_text;
   // Each value is the DER inside the extension's OCTET STRING, stored unchecked.
   std::vector<CertificateExtension> extensions;
 };

@@ -139,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         MadeCase{
             "Expired",
             [](CertificateRecipe& r) { r.not_after = std::chrono::system_clock::now() - hours{1}; },
-            MadeCase::kFailsATest}),
+            MadeCase::kFailsATest},
+        MadeCase{"NoWellDefinedEnd",
+                 [](CertificateRecipe& r) { r.not_after_text = "99991231235959Z"; },
+                 MadeCase::kPasses}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace

@@ -74,7 +74,8 @@ bool HasAuthority(std::string_view text) {
 class CurlUriParser final : public UriParser {
  public:
   std::optional<Uri> ParseAbsolute(std::string_view text) override {
-    if (!HasAuthority(text)) return std::nullopt;
+    // libcurl reads the text only up to a NUL, which no address holds.
+    if (!HasAuthority(text) || text.find('\0') != std::string_view::npos) return std::nullopt;
     const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
     if (!url) throw std::bad_alloc();
     // Without a default scheme, a relative reference is refused.

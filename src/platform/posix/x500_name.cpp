@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/failure.h"
+
 namespace orvel::posix {
 namespace {
 
@@ -38,13 +40,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kShortNa
 }};
 
 std::string AttributeName(const ASN1_OBJECT* object) {
-  std::array<char, 128> dotted{};
-  const int length = OBJ_obj2txt(dotted.data(), static_cast<int>(dotted.size()), object, 1);
-  const std::string_view text(dotted.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+  const std::string text = DottedText(object);
   for (const auto& [oid, short_name] : kShortNames) {
     if (oid == text) return std::string(short_name);
   }
-  return "OID." + std::string(text);
+  return "OID." + text;
 }
 
 bool IsTextType(int type) {
@@ -103,6 +103,16 @@ std::string ValueText(const ASN1_STRING* value) {
 }
 
 }  // namespace
+
+std::string DottedText(const ASN1_OBJECT* object) {
+  // The first call gives the whole length, which may exceed any fixed buffer.
+  const int length = OBJ_obj2txt(nullptr, 0, object, 1);
+  if (length <= 0) throw CryptographicFailure("An object identifier could not be read.");
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  OBJ_obj2txt(text.data(), length + 1, object, 1);
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
 
 std::string WindowsX500Text(const X509_NAME* name) {
   std::string text;

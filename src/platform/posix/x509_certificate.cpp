@@ -23,16 +23,14 @@ std::chrono::system_clock::time_point ToTimePoint(const ASN1_TIME* time) {
   const sys_days date = year{parts.tm_year + 1900} /
                         month{static_cast<unsigned>(parts.tm_mon + 1)} /
                         day{static_cast<unsigned>(parts.tm_mday)};
-  return date + hours{parts.tm_hour} + minutes{parts.tm_min} + seconds{parts.tm_sec};
-}
-
-std::string DottedText(const ASN1_OBJECT* object) {
-  const int length = OBJ_obj2txt(nullptr, 0, object, 1);
-  if (length <= 0) throw CryptographicFailure("An object identifier could not be read.");
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  OBJ_obj2txt(text.data(), length + 1, object, 1);
-  text.resize(static_cast<std::size_t>(length));
-  return text;
+  const sys_seconds instant =
+      date + hours{parts.tm_hour} + minutes{parts.tm_min} + seconds{parts.tm_sec};
+  // The clock counts nanoseconds and so spans only the years 1678 to 2262; an instant beyond
+  // (9999 stands for "no well-defined end") stays at that end and keeps its order against now.
+  using Instant = system_clock::time_point;
+  if (instant > floor<seconds>(Instant::max())) return Instant::max();
+  if (instant < ceil<seconds>(Instant::min())) return Instant::min();
+  return instant;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <memory>
 #include <string>
@@ -122,6 +123,24 @@ std::string ParserMessage(xmlParserCtxt* context) {
   return message;
 }
 
+void IgnoreMessage(void*, const char*, ...) {}
+
+// The encoding layer writes some of its errors straight to standard error; while a document is
+// read they go nowhere, since the parser's own failure carries them.
+class QuietErrors {
+ public:
+  QuietErrors() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, IgnoreMessage);
+  }
+  ~QuietErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+ private:
+  xmlGenericErrorFunc handler_;
+  void* context_;
+};
+
 class LibXmlParser final : public XmlParser {
  public:
   XmlElement ParseDocument(std::span<const std::uint8_t> bytes,
@@ -132,6 +151,7 @@ class LibXmlParser final : public XmlParser {
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
       throw XmlFailure("The XML document is too large.");
     }
+    const QuietErrors quiet;
     const ParserContext context(xmlCreateMemoryParserCtxt(
         reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
     if (!context) throw XmlFailure("The XML document is empty.");
