@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "platform/windows/file_time.h"
 #include "platform/windows/win32.h"
 
 namespace orvel {
@@ -14,6 +15,23 @@ TEST(WindowsClockTest, UtcNowIsTheSystemTime) {
   const auto platform = CreateSystemPlatform();
   const auto now = std::chrono::system_clock::to_time_t(platform->clock().UtcNow());
   EXPECT_LE(std::abs(now - std::time(nullptr)), 2);
+}
+
+FILETIME FileTimeOf(SYSTEMTIME date) {
+  FILETIME time{};
+  EXPECT_TRUE(SystemTimeToFileTime(&date, &time));
+  return time;
+}
+
+TEST(WindowsClockTest, FileTimesBeyondTheClocksSpanStayAtItsFarEnd) {
+  using std::chrono::system_clock;
+  // A certificate's "no well-defined end".
+  EXPECT_EQ(windows::FileTimeToTimePoint(FileTimeOf({9999, 12, 5, 31, 23, 59, 59, 0})),
+            system_clock::time_point::max());
+  EXPECT_EQ(windows::FileTimeToTimePoint(FileTimeOf({1601, 1, 1, 1, 0, 0, 0, 0})),
+            system_clock::time_point::min());
+  const auto in_2099 = windows::FileTimeToTimePoint(FileTimeOf({2099, 12, 4, 31, 0, 0, 0, 0}));
+  EXPECT_EQ(system_clock::to_time_t(in_2099), 4102358400);
 }
 
 TEST(WindowsRandomTest, UuidBytesFollowTheOrderOfTheGuidText) {
