@@ -100,12 +100,15 @@ TEST_F(WindowsFilesTest, TheTemporaryFolderComesInItsLongForm) {
   // Windows takes the user's temporary folder from TMP first.
   SetEnvironmentVariableW(L"TMP", (std::wstring(short_name) + L"\\.\\").c_str());
   const std::string temporary = files_.TemporaryFolder();
-  // A folder that does not exist yet keeps the form it was given in.
+  // A folder that does not exist yet keeps the form it was given in, below the folders that do.
   SetEnvironmentVariableW(L"TMP", windows::ToWide(scratch_ / "missing\\..\\later").c_str());
   const std::string missing = files_.TemporaryFolder();
+  SetEnvironmentVariableW(L"TMP", (std::wstring(short_name) + L"\\later\\").c_str());
+  const std::string missing_below_short = files_.TemporaryFolder();
   SetEnvironmentVariableW(L"TMP", saved_length > 0 ? saved : nullptr);
   EXPECT_EQ(temporary, long_folder + "\\");
   EXPECT_EQ(missing, scratch_ / "later\\");
+  EXPECT_EQ(missing_below_short, long_folder + "\\later\\");
 }
 
 TEST_F(WindowsFilesTest, CreatesEveryMissingLevelAndRefusesAFileInTheWay) {

@@ -1,5 +1,7 @@
 // The Windows file system: the user's folders, Win32 path forms and whole-file operations.
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "platform/failure.h"
@@ -60,6 +62,30 @@ std::size_t RootLength(const std::wstring& path) {
     if (end < path.size()) ++end;
   }
   return end;
+}
+
+// The long form of a full path, or none when a part of it does not exist.
+std::optional<std::wstring> ExistingLongPath(const std::wstring& path) {
+  std::vector<wchar_t> buffer(path.size() + MAX_PATH + 1);
+  while (true) {
+    const DWORD length =
+        GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::nullopt;
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
+    buffer.resize(length + 1);
+  }
+}
+
+// A full path with the short names of its existing folders expanded; the names below the last
+// existing folder stay as written.
+std::wstring LongWidePath(const std::wstring& full) {
+  std::size_t end = full.size();
+  while (true) {
+    if (auto expanded = ExistingLongPath(full.substr(0, end))) return *expanded + full.substr(end);
+    while (end > 0 && IsSeparator(full[end - 1])) --end;
+    while (end > 0 && !IsSeparator(full[end - 1])) --end;
+    if (end <= RootLength(full)) return full;
+  }
 }
 
 class OpenFile final : public ReadableFile {
@@ -141,16 +167,7 @@ class Win32FileSystem final : public FileSystem {
                                             : GetTempPathW(size, buffer);
         },
         "temporary folder");
-    const std::wstring full = FullWidePath(reported, ToUtf8(reported));
-    // Short names are expanded where the folders exist; a folder still to be made stays as is.
-    std::vector<wchar_t> buffer(full.size() + MAX_PATH + 1);
-    while (true) {
-      const DWORD length =
-          GetLongPathNameW(full.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-      if (length == 0) return ToUtf8(full);
-      if (length < buffer.size()) return ToUtf8(std::wstring(buffer.data(), length));
-      buffer.resize(length + 1);
-    }
+    return ToUtf8(LongWidePath(FullWidePath(reported, ToUtf8(reported))));
   }
 
   std::string WindowsFolder() override {
