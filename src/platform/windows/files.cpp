@@ -132,27 +132,49 @@ class FirstFailure {
   std::exception_ptr failure_;
 };
 
+inline void CloseSearch(HANDLE search) { FindClose(search); }
+using OwnedSearch = Owned<HANDLE, CloseSearch>;
+
+// A path met in a walk, for a failure's message. A name that is no valid UTF-16 is written with
+// replacement characters instead of ending the walk.
+std::string PathForMessage(const std::wstring& path) {
+  try {
+    return ToUtf8(path);
+  } catch (const ArgumentFailure&) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), text.data(), length,
+                        nullptr, nullptr);
+    return text;
+  }
+}
+
 // Deletes one entry whose attributes are known. A reparse point is removed as the link itself.
 void DeleteEntry(const std::wstring& path, DWORD attributes, FirstFailure& failures) {
   const bool is_directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (is_directory && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     WIN32_FIND_DATAW entry{};
     const std::wstring pattern = path + L"\\*";
-    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                     FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
-      failures.Remember(GetLastError(), ToUtf8(path));
+    const HANDLE found = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                          FindExSearchNameMatch, nullptr, 0);
+    const OwnedSearch search(found == INVALID_HANDLE_VALUE ? nullptr : found);
+    if (!search) {
+      const DWORD error = GetLastError();  // read before the message's conversion can change it
+      failures.Remember(error, PathForMessage(path));
     } else {
       do {
         const std::wstring name = entry.cFileName;
         if (name == L"." || name == L"..") continue;
         DeleteEntry(path + L"\\" + name, entry.dwFileAttributes, failures);
-      } while (FindNextFileW(search, &entry));
-      FindClose(search);
+      } while (FindNextFileW(search.get(), &entry));
     }
   }
   const BOOL removed = is_directory ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
-  if (!removed) failures.Remember(GetLastError(), ToUtf8(path));
+  if (!removed) {
+    const DWORD error = GetLastError();
+    failures.Remember(error, PathForMessage(path));
+  }
 }
 
 class Win32FileSystem final : public FileSystem {
