@@ -7,6 +7,13 @@
 #include "platform/windows/win32.h"
 #include "windows_test_support.h"
 
+// The known folders' identifiers, defined here rather than taken from a library.
+// clang-format off
+#include <initguid.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+// clang-format on
+
 namespace orvel {
 namespace {
 
@@ -82,7 +89,11 @@ TEST_F(WindowsFilesTest, WellKnownFolders) {
   EXPECT_TRUE(files_.IsFullyQualified(temporary)) << temporary;
   EXPECT_EQ(temporary.back(), '\\');
   EXPECT_EQ(temporary.find('~'), std::string::npos) << "short names are expanded: " << temporary;
-  EXPECT_TRUE(files_.ReadAttributes(files_.WindowsFolder()).is_directory);
+  wchar_t* known = nullptr;
+  ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_Windows, 0, nullptr, &known), S_OK);
+  const std::string known_windows = windows::ToUtf8(known);
+  CoTaskMemFree(known);
+  EXPECT_EQ(files_.WindowsFolder(), known_windows);
   const std::string self = files_.OwnExecutablePath();
   EXPECT_TRUE(files_.FileExists(self)) << self;
   EXPECT_EQ(files_.Extension(self), ".exe");

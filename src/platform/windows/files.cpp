@@ -192,10 +192,12 @@ class Win32FileSystem final : public FileSystem {
     return ToUtf8(LongWidePath(FullWidePath(reported, ToUtf8(reported))));
   }
 
+  // The system's shared Windows folder: GetWindowsDirectoryW gives a private one per user under
+  // Terminal Services to a program not marked as aware of them.
   std::string WindowsFolder() override {
-    return ToUtf8(
-        FillBuffer([](wchar_t* buffer, DWORD size) { return GetWindowsDirectoryW(buffer, size); },
-                   "Windows folder"));
+    return ToUtf8(FillBuffer(
+        [](wchar_t* buffer, DWORD size) { return GetSystemWindowsDirectoryW(buffer, size); },
+        "Windows folder"));
   }
 
   std::string OwnExecutablePath() override {
