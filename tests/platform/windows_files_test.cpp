@@ -7,6 +7,13 @@
 #include "platform/windows/win32.h"
 #include "windows_test_support.h"
 
+// The known folders' identifiers, defined here rather than taken from a library.
+// clang-format off
+#include <initguid.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+// clang-format on
+
 namespace orvel {
 namespace {
 
@@ -82,7 +89,11 @@ TEST_F(WindowsFilesTest, WellKnownFolders) {
   EXPECT_TRUE(files_.IsFullyQualified(temporary)) << temporary;
   EXPECT_EQ(temporary.back(), '\\');
   EXPECT_EQ(temporary.find('~'), std::string::npos) << "short names are expanded: " << temporary;
-  EXPECT_TRUE(files_.ReadAttributes(files_.WindowsFolder()).is_directory);
+  wchar_t* known = nullptr;
+  ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_Windows, 0, nullptr, &known), S_OK);
+  const std::string known_windows = windows::ToUtf8(known);
+  CoTaskMemFree(known);
+  EXPECT_EQ(files_.WindowsFolder(), known_windows);
   const std::string self = files_.OwnExecutablePath();
   EXPECT_TRUE(files_.FileExists(self)) << self;
   EXPECT_EQ(files_.Extension(self), ".exe");
@@ -100,12 +111,15 @@ TEST_F(WindowsFilesTest, TheTemporaryFolderComesInItsLongForm) {
   // Windows takes the user's temporary folder from TMP first.
   SetEnvironmentVariableW(L"TMP", (std::wstring(short_name) + L"\\.\\").c_str());
   const std::string temporary = files_.TemporaryFolder();
-  // A folder that does not exist yet keeps the form it was given in.
+  // A folder that does not exist yet keeps the form it was given in, below the folders that do.
   SetEnvironmentVariableW(L"TMP", windows::ToWide(scratch_ / "missing\\..\\later").c_str());
   const std::string missing = files_.TemporaryFolder();
+  SetEnvironmentVariableW(L"TMP", (std::wstring(short_name) + L"\\later\\").c_str());
+  const std::string missing_below_short = files_.TemporaryFolder();
   SetEnvironmentVariableW(L"TMP", saved_length > 0 ? saved : nullptr);
   EXPECT_EQ(temporary, long_folder + "\\");
   EXPECT_EQ(missing, scratch_ / "later\\");
+  EXPECT_EQ(missing_below_short, long_folder + "\\later\\");
 }
 
 TEST_F(WindowsFilesTest, CreatesEveryMissingLevelAndRefusesAFileInTheWay) {

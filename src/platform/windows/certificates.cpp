@@ -99,8 +99,13 @@ class Win32CertificateStore final : public CertificateStore {
     std::vector<std::unique_ptr<Certificate>> certificates;
     for (PCCERT_CONTEXT entry = CertEnumCertificatesInStore(store_.get(), nullptr);
          entry != nullptr; entry = CertEnumCertificatesInStore(store_.get(), entry)) {
-      certificates.push_back(
-          std::make_unique<Win32Certificate>(OwnedContext(CertDuplicateCertificateContext(entry))));
+      try {
+        certificates.push_back(std::make_unique<Win32Certificate>(
+            OwnedContext(CertDuplicateCertificateContext(entry))));
+      } catch (...) {
+        CertFreeCertificateContext(entry);  // the walk's own reference, which it frees as it goes
+        throw;
+      }
     }
     return certificates;
   }

@@ -39,8 +39,7 @@ class ShellElevation final : public Elevation {
 
   bool IsAdministrator() override {
     HANDLE token = nullptr;
-    // The token is only queried and copied; that is all the access the test needs.
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &token)) {
+    if (!OpenProcessToken(GetCurrentProcess(), MAXIMUM_ALLOWED, &token)) {
       ThrowError<SecurityFailure>(GetLastError());
     }
     const UniqueHandle process_token = OwnHandle(token);

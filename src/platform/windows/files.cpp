@@ -1,5 +1,7 @@
 // The Windows file system: the user's folders, Win32 path forms and whole-file operations.
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "platform/failure.h"
@@ -62,6 +64,30 @@ std::size_t RootLength(const std::wstring& path) {
   return end;
 }
 
+// The long form of a full path, or none when a part of it does not exist.
+std::optional<std::wstring> ExistingLongPath(const std::wstring& path) {
+  std::vector<wchar_t> buffer(path.size() + MAX_PATH + 1);
+  while (true) {
+    const DWORD length =
+        GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::nullopt;
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
+    buffer.resize(length + 1);
+  }
+}
+
+// A full path with the short names of its existing folders expanded; the names below the last
+// existing folder stay as written.
+std::wstring LongWidePath(const std::wstring& full) {
+  std::size_t end = full.size();
+  while (true) {
+    if (auto expanded = ExistingLongPath(full.substr(0, end))) return *expanded + full.substr(end);
+    while (end > 0 && IsSeparator(full[end - 1])) --end;
+    while (end > 0 && !IsSeparator(full[end - 1])) --end;
+    if (end <= RootLength(full)) return full;
+  }
+}
+
 class OpenFile final : public ReadableFile {
  public:
   OpenFile(UniqueHandle handle, std::string path)
@@ -106,27 +132,49 @@ class FirstFailure {
   std::exception_ptr failure_;
 };
 
+inline void CloseSearch(HANDLE search) { FindClose(search); }
+using OwnedSearch = Owned<HANDLE, CloseSearch>;
+
+// A path met in a walk, for a failure's message. A name that is no valid UTF-16 is written with
+// replacement characters instead of ending the walk.
+std::string PathForMessage(const std::wstring& path) {
+  try {
+    return ToUtf8(path);
+  } catch (const ArgumentFailure&) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), text.data(), length,
+                        nullptr, nullptr);
+    return text;
+  }
+}
+
 // Deletes one entry whose attributes are known. A reparse point is removed as the link itself.
 void DeleteEntry(const std::wstring& path, DWORD attributes, FirstFailure& failures) {
   const bool is_directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (is_directory && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     WIN32_FIND_DATAW entry{};
     const std::wstring pattern = path + L"\\*";
-    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                     FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
-      failures.Remember(GetLastError(), ToUtf8(path));
+    const HANDLE found = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                          FindExSearchNameMatch, nullptr, 0);
+    const OwnedSearch search(found == INVALID_HANDLE_VALUE ? nullptr : found);
+    if (!search) {
+      const DWORD error = GetLastError();  // read before the message's conversion can change it
+      failures.Remember(error, PathForMessage(path));
     } else {
       do {
         const std::wstring name = entry.cFileName;
         if (name == L"." || name == L"..") continue;
         DeleteEntry(path + L"\\" + name, entry.dwFileAttributes, failures);
-      } while (FindNextFileW(search, &entry));
-      FindClose(search);
+      } while (FindNextFileW(search.get(), &entry));
     }
   }
   const BOOL removed = is_directory ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
-  if (!removed) failures.Remember(GetLastError(), ToUtf8(path));
+  if (!removed) {
+    const DWORD error = GetLastError();
+    failures.Remember(error, PathForMessage(path));
+  }
 }
 
 class Win32FileSystem final : public FileSystem {
@@ -141,22 +189,15 @@ class Win32FileSystem final : public FileSystem {
                                             : GetTempPathW(size, buffer);
         },
         "temporary folder");
-    const std::wstring full = FullWidePath(reported, ToUtf8(reported));
-    // Short names are expanded where the folders exist; a folder still to be made stays as is.
-    std::vector<wchar_t> buffer(full.size() + MAX_PATH + 1);
-    while (true) {
-      const DWORD length =
-          GetLongPathNameW(full.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-      if (length == 0) return ToUtf8(full);
-      if (length < buffer.size()) return ToUtf8(std::wstring(buffer.data(), length));
-      buffer.resize(length + 1);
-    }
+    return ToUtf8(LongWidePath(FullWidePath(reported, ToUtf8(reported))));
   }
 
+  // The system's shared Windows folder: GetWindowsDirectoryW gives a private one per user under
+  // Terminal Services to a program not marked as aware of them.
   std::string WindowsFolder() override {
-    return ToUtf8(
-        FillBuffer([](wchar_t* buffer, DWORD size) { return GetWindowsDirectoryW(buffer, size); },
-                   "Windows folder"));
+    return ToUtf8(FillBuffer(
+        [](wchar_t* buffer, DWORD size) { return GetSystemWindowsDirectoryW(buffer, size); },
+        "Windows folder"));
   }
 
   std::string OwnExecutablePath() override {

@@ -13,12 +13,20 @@ namespace {
 class PipeReader final : public StreamReader {
  public:
   explicit PipeReader(UniqueHandle pipe)
-      : pipe_(std::move(pipe)), thread_([this] { ReadToEnd(); }) {}
+      : pipe_(std::move(pipe)), thread_([this] {
+          ReadToEnd();
+          finished_ = true;
+        }) {}
 
   ~PipeReader() override {
     if (thread_.joinable()) {
       cancelled_ = true;
-      CancelIoEx(pipe_.get(), nullptr);
+      // A read that begins just after a cancel would wait for the writers, so the cancel is
+      // repeated until the reader has stopped.
+      while (!finished_) {
+        CancelIoEx(pipe_.get(), nullptr);
+        Sleep(1);
+      }
       thread_.join();
     }
   }
@@ -51,6 +59,7 @@ class PipeReader final : public StreamReader {
 
   UniqueHandle pipe_;
   std::atomic<bool> cancelled_{false};
+  std::atomic<bool> finished_{false};
   std::string text_;
   std::exception_ptr failure_;
   std::thread thread_;  // last, so that it starts once everything it uses is made
