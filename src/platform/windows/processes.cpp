@@ -172,7 +172,15 @@ class Win32Processes final : public Processes {
     auto* own = dynamic_cast<Win32Process*>(&process);
     if (own == nullptr) throw InvalidOperationFailure("The process was not started here.");
     const DWORD self = GetCurrentProcessId();
-    const std::vector<DWORD> descendants = Descendants(own->id());
+    // A tree that cannot be listed still has its root ended; the listing's failure joins the
+    // others.
+    std::vector<DWORD> descendants;
+    std::exception_ptr listing_failure;
+    try {
+      descendants = Descendants(own->id());
+    } catch (const Failure&) {
+      listing_failure = std::current_exception();
+    }
     if (own->id() == self ||
         std::find(descendants.begin(), descendants.end(), self) != descendants.end()) {
       throw InvalidOperationFailure("The process tree holds the current process.");
@@ -186,6 +194,7 @@ class Win32Processes final : public Processes {
       }
     };
     attempt([&] { Terminate(own->handle()); });
+    if (listing_failure) failures.push_back(listing_failure);
     for (const DWORD id : descendants) attempt([&] { TerminateById(id); });
     if (!failures.empty()) throw AggregateFailure(std::move(failures));
   }
