@@ -9,6 +9,9 @@ passed=0 failed=0
 
 fail() { echo "FAILED: $*" >&2; failed=$((failed + 1)); }
 
+# Xvfb has no window manager: Wine would wait two seconds for one to take each box it shows.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+
 # Starts the program, waits for a box with the caption, closes it with Enter; leaves the exit
 # code in box_code (empty when no box came).
 run_with_box() {  # case name, caption, then the program's arguments
@@ -31,7 +34,9 @@ run_with_box() {  # case name, caption, then the program's arguments
   fi
   sleep 0.5  # let the box draw itself before the picture
   import -window root "$screenshots/$name.png"
-  xdotool key --window "$window" Return
+  # xdotool presses through the server when the box has the focus, and fails to release when
+  # the box is gone by then: the key would stay down and repeat into the next box.
+  xdotool key --window "$window" Return 2>/dev/null || xdotool keyup Return
   box_code=0
   wait "$pid" || box_code=$?
 }
@@ -129,6 +134,13 @@ ORVEL_STAND_IN_INSTALLED_VERSION=$version ORVEL_STAND_IN_INCOMPLETE="the Desktop
 # Windows refuses the package: the post-install box is not shown, the failure box is.
 ORVEL_STAND_IN_INSTALL_EXIT=5 run_with_box installation-refused "Orvel installation failed"
 [ -z "$box_code" ] || expect_code "refused installation" 1 "$box_code"
+
+if ORVEL_STAND_IN_INSTALLED_VERSION=$version \
+  bash "$root/tests/windows/already_current_speed.sh" "$program"; then
+  passed=$((passed + 1))
+else
+  fail "an already-current run is too slow"
+fi
 
 # Wine's processes end before the display does, so none of them complains of a lost display.
 wineserver -k 2>/dev/null || true

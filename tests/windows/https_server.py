@@ -13,6 +13,9 @@ import time
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out as two writes; with Nagle's algorithm the body would wait for the
+    # client's delayed acknowledgement of the headers.
+    disable_nagle_algorithm = True
     folder = "."
 
     def log_message(self, *args):
