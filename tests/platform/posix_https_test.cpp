@@ -24,7 +24,8 @@ std::string Pattern(std::size_t size) {
 
 class PosixHttpsTest : public ::testing::Test {
  protected:
-  // Starts the server with these rules; skips the test where the sandbox cannot be had.
+  // Starts the server with these rules; skips the test where the sandbox cannot be had (a test
+  // then returns at once: a skip in a helper does not end the test by itself).
   void Serve(const std::string& rules_json = "{}") {
     std::string why_not;
     server_ = testing::LoopbackUpdateServer::Start(rules_json, why_not);
@@ -65,6 +66,7 @@ class PosixHttpsTest : public ::testing::Test {
 
 TEST_F(PosixHttpsTest, DownloadsAFileOfExactlyTheLimit) {
   Serve();
+  if (IsSkipped()) return;
   const std::string content = Pattern(kManifestDownloadLimit);
   server_->WriteFile("/orvel-private/updates/Orvel.appinstaller", content);
   const auto bytes = Download("/orvel-private/updates/Orvel.appinstaller", kManifestDownloadLimit);
@@ -77,6 +79,7 @@ TEST_F(PosixHttpsTest, DownloadsAFileOfExactlyTheLimit) {
 // offer of a content encoding or cookies.
 TEST_F(PosixHttpsTest, SendsTheRequestAsAsked) {
   Serve(R"({"/echo": {"echo_request": true}})");
+  if (IsSkipped()) return;
   const auto bytes = Download("/echo", kManifestDownloadLimit);
   const std::string request(bytes.begin(), bytes.end());
   EXPECT_TRUE(request.starts_with("GET /echo HTTP/1.1\r\n")) << request;
@@ -93,6 +96,7 @@ TEST_F(PosixHttpsTest, RefusalsOfTheResponse) {
   Serve(R"({"/moved": {"status": 302, "location": "/target"},
             "/unsized": {"content_length": null, "body": "abc"},
             "/large": {"content_length": 16385, "body": "abc"}})");
+  if (IsSkipped()) return;
   server_->WriteFile("/target", "target");
   EXPECT_EQ(DownloadFailure<InvalidOperationFailure>("/missing", kCertificateDownloadLimit),
             "The Orvel server returned HTTP 404.");
@@ -109,17 +113,20 @@ TEST_F(PosixHttpsTest, RefusalsOfTheResponse) {
 
 TEST_F(PosixHttpsTest, BodyThatEndsEarlyIsAnInputOutputFailure) {
   Serve(R"({"/short": {"body": "0123456789", "short_body": 4}})");
+  if (IsSkipped()) return;
   EXPECT_FALSE(DownloadFailure<InputOutputFailure>("/short", kManifestDownloadLimit).empty());
 }
 
 TEST_F(PosixHttpsTest, BytesBeyondTheDeclaredLengthAreNotTaken) {
   Serve(R"({"/extra": {"body": "0123456789", "extra_body": 5}})");
+  if (IsSkipped()) return;
   const auto bytes = Download("/extra", kManifestDownloadLimit);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123456789");
 }
 
 TEST_F(PosixHttpsTest, NoUsableConnectionIsAConnectionFailure) {
   Serve();
+  if (IsSkipped()) return;
   HttpClientSettings settings;
   const auto client = platform_->https().CreateClient(settings);
   for (const std::string address : {"https://127.0.0.1:444/", "https://wrong-name.test/"}) {
@@ -130,6 +137,7 @@ TEST_F(PosixHttpsTest, NoUsableConnectionIsAConnectionFailure) {
 
 TEST_F(PosixHttpsTest, HeadersThatDoNotArriveAreAnHttpTimeout) {
   Serve(R"({"/stall": {"stall_headers": true}})");
+  if (IsSkipped()) return;
   const auto start = Clock::now();
   EXPECT_THROW(SendWithTimeout("/stall", std::chrono::seconds(1)), HttpTimeoutFailure);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
@@ -138,6 +146,7 @@ TEST_F(PosixHttpsTest, HeadersThatDoNotArriveAreAnHttpTimeout) {
 // Send returns with the headers while the server still holds back the rest of the body.
 TEST_F(PosixHttpsTest, BodyIsStreamedAndAStalledReadTimesOut) {
   Serve(R"({"/slow": {"body": "0123456789", "stall_body_after": 4}})");
+  if (IsSkipped()) return;
   const auto response = SendWithTimeout("/slow", std::chrono::seconds(1));
   EXPECT_EQ(response->StatusCode(), 200);
   EXPECT_EQ(response->ContentLength(), 10);
@@ -154,6 +163,7 @@ TEST_F(PosixHttpsTest, BodyIsStreamedAndAStalledReadTimesOut) {
 
 TEST_F(PosixHttpsTest, SmallReadsTakeTheWholeBody) {
   Serve();
+  if (IsSkipped()) return;
   const std::string content = Pattern(50000);
   server_->WriteFile("/file", content);
   const auto response = SendWithTimeout("/file", std::chrono::seconds(30));

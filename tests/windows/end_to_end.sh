@@ -135,12 +135,9 @@ ORVEL_STAND_IN_INSTALLED_VERSION=$version ORVEL_STAND_IN_INCOMPLETE="the Desktop
 ORVEL_STAND_IN_INSTALL_EXIT=5 run_with_box installation-refused "Orvel installation failed"
 [ -z "$box_code" ] || expect_code "refused installation" 1 "$box_code"
 
-if ORVEL_STAND_IN_INSTALLED_VERSION=$version \
-  bash "$root/tests/windows/already_current_speed.sh" "$program"; then
-  passed=$((passed + 1))
-else
-  fail "an already-current run is too slow"
-fi
+# How long an already-current run takes, beside three starts of the stand-in (reported only).
+ORVEL_STAND_IN_INSTALLED_VERSION=$version \
+  bash "$root/tests/windows/already_current_speed.sh" "$program"
 
 # Wine's processes end before the display does, so none of them complains of a lost display.
 wineserver -k 2>/dev/null || true
