@@ -35,6 +35,9 @@ std::optional<DecodedCodePoint> DecodeUtf8(std::string_view text) {
     if ((next & 0xC0) != 0x80) return std::nullopt;
     value = (value << 6) | (next & 0x3F);
   }
+  // An overlong form is no UTF-8, so an overlong space never passes for white space.
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[length]) return std::nullopt;
   return DecodedCodePoint{value, length};
 }
 

@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"ThreeSpaces", Make<InputOutputFailure>("   "), kBlankText},
         MessageCase{"LineBreakAlone", Make<XmlFailure>("\n"), kBlankText},
         MessageCase{"NoBreakSpaceAlone", Make<CryptographicFailure>("\xc2\xa0"), kBlankText},
+        // Not UTF-8, so no white space: the message stands as it is.
+        MessageCase{"OverlongSpaceAlone", Make<CryptographicFailure>("\xc0\xa0"), "\xc0\xa0"},
         MessageCase{"DeclinedPromptAttachedToAnother",
                     [] {
                       return std::make_exception_ptr(InvalidOperationFailure(

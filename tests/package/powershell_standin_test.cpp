@@ -88,6 +88,22 @@ TEST_F(StandInPowerShellTest, ExitCodesOfTheStandInReachTheMessage) {
   }
 }
 
+TEST_F(StandInPowerShellTest, ANonZeroCodeDoesNotWaitForAGrandchildThatHoldsThePipes) {
+  machine.InstallPowerShell("run-command");
+  const std::string pid_file = machine.Path("grandchild");
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    RunPowerShell(*platform, "sleep 60 & echo $! > '" + pid_file + "'; exit 3", 30s);
+    FAIL() << "no failure";
+  } catch (const InvalidOperationFailure& failure) {
+    EXPECT_EQ(failure.message(), "Windows package installation failed with code 3.");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  std::ifstream written(pid_file);
+  pid_t grandchild = 0;
+  if (written >> grandchild) kill(grandchild, SIGKILL);
+}
+
 TEST_F(StandInPowerShellTest, AQueryPastItsTimeOutLeavesNoProcessOfItsTreeBehind) {
   machine.InstallPowerShell("run-command");
   const std::string pids = machine.Path("pids");

@@ -8,29 +8,20 @@
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "platform/failure.h"
 #include "platform/posix/errno_failure.h"
 #include "platform/posix/facilities.h"
 #include "platform/posix/machine_root.h"
+#include "platform/posix/process_descriptor.h"
 
 namespace orvel::posix {
 namespace {
 
-// An open descriptor, closed with this object.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { closedir(directory); }
 };
 
 class OpenFile final : public ReadableFile {
@@ -71,19 +62,21 @@ void DeleteEntry(int parent, const std::string& name, const std::string& path,
   if (S_ISDIR(info.st_mode)) {
     const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return remember(errno);
-    DIR* folder = fdopendir(fd);
-    if (folder == nullptr) {
-      close(fd);
-      return remember(errno);
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(folder)) {
-      const std::string child = entry->d_name;
-      if (child != "." && child != "..") names.push_back(child);
-    }
-    for (const auto& child : names)
-      DeleteEntry(dirfd(folder), child, path + "/" + child, first_failure);
-    closedir(folder);
+    {
+      const std::unique_ptr<DIR, DirectoryCloser> folder(fdopendir(fd));
+      if (!folder) {
+        const int error = errno;
+        close(fd);
+        return remember(error);
+      }
+      std::vector<std::string> names;
+      while (const dirent* entry = readdir(folder.get())) {
+        const std::string child = entry->d_name;
+        if (child != "." && child != "..") names.push_back(child);
+      }
+      for (const auto& child : names)
+        DeleteEntry(dirfd(folder.get()), child, path + "/" + child, first_failure);
+    }  // the folder is closed before it is removed
     if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) remember(errno);
   } else if (unlinkat(parent, name.c_str(), 0) != 0) {
     remember(errno);

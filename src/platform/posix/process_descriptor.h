@@ -1,4 +1,4 @@
-// An owned file descriptor of the stand-in's process facilities, closed with this object.
+// An owned file descriptor of the stand-in, closed with this object.
 #pragma once
 
 #include <unistd.h>
