@@ -196,8 +196,3 @@ def install_scripted_consent(machine, approve_enrolment=True, approve_removal=Tr
 def consent_prompts(machine):
     log = machine.root / "consent.log"
     return log.read_text().splitlines() if log.exists() else []
-
-
-def needs(path):
-    """Skips a test class until a stand-in it needs is in the tree."""
-    return unittest.skipUnless(Path(path).exists(), f"{Path(path).name} is not in the tree")

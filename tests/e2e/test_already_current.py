@@ -3,15 +3,14 @@ the box that names the installed version."""
 
 import unittest
 
-from harness import (MachineTestCase, UPDATE_SERVER, UpdateServer, consent_prompts,
-                     install_scripted_consent, install_scripted_powershell, needs,
+from harness import (MachineTestCase, UpdateServer, consent_prompts,
+                     install_scripted_consent, install_scripted_powershell,
                      powershell_commands)
 
 CURRENT_TAIL = (" is already installed and is now open.\n\nIt is available from the Start menu and "
                 "Desktop. Startup follows the choice made inside Orvel Setup.")
 
 
-@needs(UPDATE_SERVER)
 class AlreadyCurrent(MachineTestCase):
     def run_with(self, **behaviour):
         install_scripted_powershell(self.machine, **behaviour)

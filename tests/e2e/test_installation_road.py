@@ -7,9 +7,9 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import (PUBLISHER_CERTIFICATE, REPOSITORY, MachineTestCase, UPDATE_SERVER, UpdateServer,
+from harness import (PUBLISHER_CERTIFICATE, MachineTestCase, UpdateServer,
                      consent_prompts, install_scripted_consent, install_scripted_powershell,
-                     needs, powershell_commands)
+                     powershell_commands)
 
 THUMBPRINT = "83FCB0AAC56DE787C91689FDFE5DA272E55A847B"
 ENROLL = "--enroll-private-signing-certificate"
@@ -30,7 +30,6 @@ def another_certificate(folder):
     return der.read_bytes()
 
 
-@needs(UPDATE_SERVER)
 class InstallationRoad(MachineTestCase):
     def run_with(self, certificate=None, approve_enrolment=True, approve_removal=True,
                  **behaviour):
@@ -116,7 +115,6 @@ class InstallationRoad(MachineTestCase):
         self.assertEqual(len(consent_prompts(self.machine)), 1)
 
 
-@needs(REPOSITORY / "src" / "trust" / "certificate_child.cpp")
 class ChildModes(MachineTestCase):
     """The two child modes run directly from the command line."""
 

@@ -2,13 +2,12 @@
 
 import unittest
 
-from harness import (HOST, MANIFEST_PATH, MachineTestCase, UPDATE_SERVER, UpdateServer,
-                     install_scripted_powershell, manifest, needs, powershell_commands)
+from harness import (HOST, MANIFEST_PATH, MachineTestCase, UpdateServer,
+                     install_scripted_powershell, manifest, powershell_commands)
 
 NOT_INSTALLED = "Orvel was not installed.\n\n"
 
 
-@needs(UPDATE_SERVER)
 class ManifestRefusals(MachineTestCase):
     def run_against(self, rules=None, content=None):
         with UpdateServer(self.machine.top / "server", rules) as server:
@@ -78,7 +77,6 @@ class ManifestRefusals(MachineTestCase):
                                    "internet connection and try again.")
 
 
-@needs(UPDATE_SERVER)
 class ValidatedManifest(MachineTestCase):
     def test_a_valid_manifest_leads_to_the_installed_version_query(self):
         install_scripted_powershell(self.machine, version="not a version")
