@@ -13,6 +13,9 @@ struct ParseCase {
   std::string text;
   std::optional<std::vector<std::int32_t>> parts;  // nothing: not a version
 };
+void PrintTo(const ParseCase& test, std::ostream* out) {
+  *out << ::testing::PrintToString(test.text);
+}
 
 class PackageVersionParseTest : public ::testing::TestWithParam<ParseCase> {};
 

@@ -55,6 +55,9 @@ struct VersionCase {
   std::optional<std::vector<std::int32_t>> parts;  // nothing: not installed
   bool invalid = false;
 };
+void PrintTo(const VersionCase& test, std::ostream* out) {
+  *out << ::testing::PrintToString(test.output);
+}
 
 class VersionOutputTest : public ::testing::TestWithParam<VersionCase> {};
 

@@ -12,6 +12,9 @@ struct QuoteCase {
   std::string argument;
   std::string written;
 };
+void PrintTo(const QuoteCase& test, std::ostream* out) {
+  *out << ::testing::PrintToString(test.argument);
+}
 
 class QuoteWindowsArgumentTest : public ::testing::TestWithParam<QuoteCase> {};
 

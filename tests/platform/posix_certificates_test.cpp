@@ -109,6 +109,7 @@ struct SubjectCase {
   std::vector<NameAttribute> subject;
   const char* text;
 };
+void PrintTo(const SubjectCase& test, std::ostream* out) { *out << test.name; }
 
 class PosixSubjectTextTest : public ::testing::TestWithParam<SubjectCase> {};
 

@@ -62,6 +62,7 @@ struct ModeCase {
   int entries_after;
   bool store_changed;
 };
+void PrintTo(const ModeCase& test, std::ostream* out) { *out << test.name; }
 
 class ChildModeTest : public CertificateChildTest,
                       public ::testing::WithParamInterface<ModeCase> {};
@@ -153,6 +154,7 @@ struct KindCase {
   std::function<void()> raise;
   bool caught;
 };
+void PrintTo(const KindCase& test, std::ostream* out) { *out << test.name; }
 
 class ChildFailureKindTest : public CertificateChildTest,
                              public ::testing::WithParamInterface<KindCase> {};

@@ -28,6 +28,7 @@ struct FileCase {
   Form form = Form::kFull;
   std::size_t size = 100;  // of what a successful read returns
 };
+void PrintTo(const FileCase& test, std::ostream* out) { *out << test.name; }
 
 class CertificateFileTest : public ::testing::TestWithParam<FileCase> {
  protected:

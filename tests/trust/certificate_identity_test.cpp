@@ -80,6 +80,7 @@ struct IdentityCase {
   std::function<void(CertificateScript&, std::chrono::system_clock::time_point now)> change;
   bool passes;
 };
+void PrintTo(const IdentityCase& test, std::ostream* out) { *out << test.name; }
 
 class IdentityTestsTest : public ValidateCertificateTest,
                           public ::testing::WithParamInterface<IdentityCase> {};
@@ -198,6 +199,7 @@ struct LookFailure {
   std::function<void()> raise;
   bool answers_false;  // otherwise the failure goes on
 };
+void PrintTo(const LookFailure& test, std::ostream* out) { *out << test.name; }
 
 class LookFailureTest : public IsMachineCertificateEnrolledTest,
                         public ::testing::WithParamInterface<LookFailure> {};

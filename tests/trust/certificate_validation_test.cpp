@@ -67,6 +67,7 @@ struct MadeCase {
   std::function<void(CertificateRecipe&)> change;
   enum { kPasses, kFailsATest, kDoesNotDecode } outcome;
 };
+void PrintTo(const MadeCase& test, std::ostream* out) { *out << test.name; }
 
 // Certificates made now, checked against their own thumbprint, so that every later test shows.
 class MadeCertificateTest : public RealReaderTest,

@@ -16,6 +16,7 @@ struct ComparisonCase {
   Bytes b;
   bool equal;
 };
+void PrintTo(const ComparisonCase& test, std::ostream* out) { *out << test.name; }
 
 class ConstantTimeEqualsTest : public ::testing::TestWithParam<ComparisonCase> {};
 

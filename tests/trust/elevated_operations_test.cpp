@@ -133,6 +133,7 @@ struct EnrolCase {
   enum { kAdded, kNotAdded, kFails } outcome;
   int store_looks;
 };
+void PrintTo(const EnrolCase& test, std::ostream* out) { *out << test.name; }
 
 class EnsureEnrolledTest : public ElevatedOperationsTest,
                            public ::testing::WithParamInterface<EnrolCase> {};
@@ -174,6 +175,7 @@ struct RemovalCase {
   bool fails;
   int store_looks;
 };
+void PrintTo(const RemovalCase& test, std::ostream* out) { *out << test.name; }
 
 class RemoveCertificateTest : public ElevatedOperationsTest,
                               public ::testing::WithParamInterface<RemovalCase> {};
@@ -236,6 +238,7 @@ struct ExecutableCase {
   std::function<void(testing::FakeFileSystem&)> change;
   const char* message;
 };
+void PrintTo(const ExecutableCase& test, std::ostream* out) { *out << test.name; }
 
 class ExecutableCheckTest : public ElevatedOperationsTest,
                             public ::testing::WithParamInterface<ExecutableCase> {};
@@ -298,6 +301,7 @@ struct TimeoutCase {
   bool tree_terminated;
   enum { kTimeout, kAggregate, kInputOutput } failure;
 };
+void PrintTo(const TimeoutCase& test, std::ostream* out) { *out << test.name; }
 
 class ChildTimeoutTest : public ElevatedOperationsTest,
                          public ::testing::WithParamInterface<TimeoutCase> {};

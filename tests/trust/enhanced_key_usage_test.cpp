@@ -46,6 +46,7 @@ struct UsageCase {
   Bytes value;
   std::optional<bool> lists_code_signing;  // nothing: the value does not decode
 };
+void PrintTo(const UsageCase& test, std::ostream* out) { *out << test.name; }
 
 class ListsCodeSigningUsageTest : public ::testing::TestWithParam<UsageCase> {};
 
