@@ -41,7 +41,7 @@ TEST_P(WindowsUriTest, SplitsAndNormalises) {
 INSTANTIATE_TEST_SUITE_P(
     Addresses, WindowsUriTest,
     ::testing::Values(
-        // The cases that the shared table of both backends (posix_uri_test.cpp) leaves out.
+        // The cases that the shared table of both backends (uri_test.cpp) leaves out.
         UriCase{"http://h:80/x/..", "http://h/", "h", 80, "/"},
         UriCase{"https://h/a/../../b", "https://h/b", "h", 443, "/b"},
         UriCase{"https://h/a|/%2f", "https://h/a%7C/%2f", "h", 443, "/a%7C/%2f"},

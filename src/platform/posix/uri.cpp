@@ -5,6 +5,7 @@
 
 #include "platform/posix/facilities.h"
 #include "platform/text.h"
+#include "platform/uri_form.h"
 
 namespace orvel::posix {
 namespace {
@@ -45,23 +46,6 @@ std::string UserInfo(CURLU* url) {
   return user_info;
 }
 
-// libcurl keeps bytes outside ASCII and a few unsafe characters as written; they are
-// escaped here so that every part is in its escaped form.
-std::string Escape(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  static constexpr std::string_view kUnsafe = "\"<>\\^`{|}";
-  std::string escaped;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F || kUnsafe.find(c) != std::string_view::npos) {
-      escaped += {'%', kHex[byte >> 4], kHex[byte & 0xF]};
-    } else {
-      escaped.push_back(c);
-    }
-  }
-  return escaped;
-}
-
 // libcurl also takes "https:/host" and "https:///host"; an absolute address names its
 // authority after exactly two slashes.
 bool HasAuthority(std::string_view text) {
@@ -88,17 +72,15 @@ class CurlUriParser final : public UriParser {
     uri.user_info = UserInfo(url.get());
     uri.host = AsciiLower(GetPart(url.get(), CURLUPART_HOST));
     uri.port = EffectivePort(url.get());
-    uri.path = Escape(GetPart(url.get(), CURLUPART_PATH));
+    // libcurl keeps bytes outside ASCII and a few unsafe characters as written; they are
+    // escaped here so that every part is in its escaped form.
+    uri.path = EscapeUnsafeAddressCharacters(GetPart(url.get(), CURLUPART_PATH));
     if (uri.path.empty()) uri.path = "/";
-    uri.query = Escape(GetPart(url.get(), CURLUPART_QUERY));
-    uri.fragment = Escape(GetPart(url.get(), CURLUPART_FRAGMENT));
+    uri.query = EscapeUnsafeAddressCharacters(GetPart(url.get(), CURLUPART_QUERY));
+    uri.fragment = EscapeUnsafeAddressCharacters(GetPart(url.get(), CURLUPART_FRAGMENT));
     if (uri.scheme.empty() || uri.host.empty()) return std::nullopt;
 
-    uri.absolute = uri.scheme + "://";
-    if (!uri.user_info.empty()) uri.absolute += uri.user_info + "@";
-    uri.absolute += uri.host + WrittenPort(url.get()) + uri.path;
-    if (!uri.query.empty()) uri.absolute += "?" + uri.query;
-    if (!uri.fragment.empty()) uri.absolute += "#" + uri.fragment;
+    uri.absolute = WriteNormalisedAddress(uri, WrittenPort(url.get()));
     return uri;
   }
 };

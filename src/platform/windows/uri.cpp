@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/uri_form.h"
 #include "platform/windows/facilities.h"
 
 namespace orvel::windows {
@@ -24,23 +25,6 @@ int DefaultPort(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
   if (scheme == "ftp") return 21;
   return -1;
-}
-
-// Bytes outside printable ASCII and the few characters that are never safe in an address are
-// escaped; everything else, escapes included, stays as written.
-std::string Escape(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  static constexpr std::string_view kUnsafe = "\"<>\\^`{|}";
-  std::string escaped;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F || kUnsafe.find(c) != std::string_view::npos) {
-      escaped += {'%', kDigits[byte >> 4], kDigits[byte & 0xF]};
-    } else {
-      escaped.push_back(c);
-    }
-  }
-  return escaped;
 }
 
 std::string RemoveDotSegments(std::string_view path) {
@@ -110,7 +94,7 @@ class GenericUriParser final : public UriParser {
         authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
     const std::size_t at = authority.rfind('@');
     if (at != std::string_view::npos) {
-      uri.user_info = Escape(authority.substr(0, at));
+      uri.user_info = EscapeUnsafeAddressCharacters(authority.substr(0, at));
       authority.remove_prefix(at + 1);
     }
     const std::size_t port_colon = authority.rfind(':');
@@ -137,23 +121,18 @@ class GenericUriParser final : public UriParser {
 
     const std::size_t fragment_start = rest.find('#');
     if (fragment_start != std::string_view::npos) {
-      uri.fragment = Escape(rest.substr(fragment_start + 1));
+      uri.fragment = EscapeUnsafeAddressCharacters(rest.substr(fragment_start + 1));
       rest = rest.substr(0, fragment_start);
     }
     const std::size_t query_start = rest.find('?');
     if (query_start != std::string_view::npos) {
-      uri.query = Escape(rest.substr(query_start + 1));
+      uri.query = EscapeUnsafeAddressCharacters(rest.substr(query_start + 1));
       rest = rest.substr(0, query_start);
     }
-    uri.path = RemoveDotSegments(rest.empty() ? "/" : Escape(rest));
+    uri.path = RemoveDotSegments(rest.empty() ? "/" : EscapeUnsafeAddressCharacters(rest));
 
-    uri.absolute = uri.scheme + "://";
-    if (!uri.user_info.empty()) uri.absolute += uri.user_info + "@";
-    uri.absolute += uri.host;
-    if (uri.port != default_port && uri.port >= 0) uri.absolute += ":" + std::to_string(uri.port);
-    uri.absolute += uri.path;
-    if (!uri.query.empty()) uri.absolute += "?" + uri.query;
-    if (!uri.fragment.empty()) uri.absolute += "#" + uri.fragment;
+    const bool port_written = uri.port != default_port && uri.port >= 0;
+    uri.absolute = WriteNormalisedAddress(uri, port_written ? ":" + std::to_string(uri.port) : "");
     if (uri.port < 0) uri.port = 0;
     return uri;
   }

@@ -1,3 +1,4 @@
+// The address parser of this build, whichever backend it is: the same cases hold for both.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,12 +20,12 @@ struct ParsedCase {
   friend void PrintTo(const ParsedCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class PosixUriTest : public ::testing::TestWithParam<ParsedCase> {
+class UriTest : public ::testing::TestWithParam<ParsedCase> {
  protected:
   std::unique_ptr<Platform> platform_ = CreateSystemPlatform();
 };
 
-TEST_P(PosixUriTest, FillsEveryPart) {
+TEST_P(UriTest, FillsEveryPart) {
   const auto uri = platform_->uris().ParseAbsolute(GetParam().text);
   ASSERT_TRUE(uri.has_value());
   const Uri& expected = GetParam().expected;
@@ -39,7 +40,7 @@ TEST_P(PosixUriTest, FillsEveryPart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Addresses, PosixUriTest,
+    Addresses, UriTest,
     ::testing::Values(ParsedCase{"Plain",
                                  "https://updates.orvel.test/a/b.msix",
                                  {"https", "", "updates.orvel.test", 443, "/a/b.msix", "", "",
@@ -90,17 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   "https://updates.orvel.test/caf%C3%A9"}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
-class PosixUriRefusalTest : public ::testing::TestWithParam<std::string> {
+class UriRefusalTest : public ::testing::TestWithParam<std::string> {
  protected:
   std::unique_ptr<Platform> platform_ = CreateSystemPlatform();
 };
 
-TEST_P(PosixUriRefusalTest, IsNoAbsoluteAddress) {
+TEST_P(UriRefusalTest, IsNoAbsoluteAddress) {
   EXPECT_FALSE(platform_->uris().ParseAbsolute(GetParam()).has_value()) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, PosixUriRefusalTest,
+    Texts, UriRefusalTest,
     ::testing::Values("", "/orvel-private/packages/a.msix", "a.msix", "updates.orvel.test/a",
                       "//updates.orvel.test/a", "https:///a", "https:/updates.orvel.test/a",
                       "https://", " https://updates.orvel.test/", "https://updates.orvel.test/a b",
