@@ -36,4 +36,4 @@ tests/support/make_test_pki.sh "$pki/untrusted" updates.orvel.test
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
 unshare "${as_root[@]}" --net --mount --propagation private \
-  bash "$root/tests/windows/sandbox.sh" "$root" "$build" "$pki" "$jobs"
+  bash "$root/tests/windows/sandbox.sh" "$root" "$build" "$pki"

@@ -2,7 +2,7 @@
 # Runs inside the sandbox of run.sh: loopback only, the approved host on 127.0.0.1, the test CA
 # as the only trusted root. Wine and its server start in here, so that their sockets are too.
 set -euo pipefail
-root=$1 build=$2 pki=$3 jobs=$4
+root=$1 build=$2 pki=$3
 sandbox=$build/sandbox
 rm -rf "$sandbox" && mkdir -p "$sandbox/www" "$sandbox/screenshots"
 
@@ -36,8 +36,10 @@ trap 'stop_servers; wineserver -k 2>/dev/null || true' EXIT
 
 start_server 443 trusted
 start_server 8443 untrusted
+# One test program at a time: Wine, started for several at once on a fresh prefix, now and then
+# leaves a finished program hanging at its exit.
 ORVEL_TEST_HTTPS_HOST=updates.orvel.test \
-  ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 120
+  ctest --test-dir "$build" --output-on-failure --timeout 120
 stop_servers
 # Wine's desktop process of the runs without a display would hold on to their lack of one.
 wineserver -k 2>/dev/null || true
