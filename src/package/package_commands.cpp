@@ -24,8 +24,8 @@ void InstallPackage(Platform& platform, const std::string& manifest_path) {
 
 std::optional<PackageVersion> ReadInstalledVersion(Platform& platform) {
   const std::string command =
-      "$ErrorActionPreference='Stop';$p=Get-AppxPackage -Name "
-      "'Orvel.PrivateDevelopment'|Where-Object {$_.Publisher -ceq '" +
+      "$ErrorActionPreference='Stop';$p=Get-AppxPackage -Name '" +
+      EscapePowerShellLiteral(kPackageName) + "'|Where-Object {$_.Publisher -ceq '" +
       EscapePowerShellLiteral(kPublisher) + "' -and $_.PackageFamilyName -ceq '" +
       EscapePowerShellLiteral(kPackageFamilyName) +
       "'}|Sort-Object Version -Descending|Select-Object -First 1;if($null -ne "

@@ -38,12 +38,31 @@ TEST(MainTest, NoArgumentRunsTheInteractiveInstallation) {
   ASSERT_EQ(platform.fake_user_interface.boxes.size(), 1u);
 }
 
-TEST(MainTest, AChildSwitchHandsThePathToItsModeUntouched) {
-  for (const auto& switch_text :
-       {"--enroll-private-signing-certificate", "--remove-private-signing-certificate"}) {
+// An administrator with a valid certificate file: each switch reaches its own mode, which opens
+// exactly the path given and ends with that mode's own code (10 after an add, 0 after a removal).
+TEST(MainTest, EachChildSwitchRunsItsOwnModeOnThePathGiven) {
+  constexpr char kPath[] = "/work/Orvel Install/Orvel.PrivateDevelopment.cer";
+  struct SwitchCase {
+    const char* switch_text;
+    int entries_before;
+    int code;
+    int entries_after;
+  };
+  for (const SwitchCase& c : {SwitchCase{"--enroll-private-signing-certificate", 0, 10, 1},
+                              SwitchCase{"--remove-private-signing-certificate", 1, 0, 0}}) {
+    SCOPED_TRACE(c.switch_text);
     testing::FakePlatform platform;
-    // Not an administrator: the mode ends with its failure code before it reads anything.
-    EXPECT_EQ(Main(platform, {switch_text, "relative path.cer"}), 20);
+    platform.fake_elevation.is_administrator = true;
+    platform.fake_files.files[kPath] = std::vector<std::uint8_t>(300, 0x5A);
+    const auto pinned = testing::PinnedCertificateScript(platform.fake_clock.now);
+    platform.fake_certificates.ScriptDecode(pinned);
+    testing::FakeTrustedPeople store(platform.log);
+    store.entries.assign(static_cast<std::size_t>(c.entries_before), pinned);
+    platform.fake_certificates.ScriptStore(store);
+
+    EXPECT_EQ(Main(platform, {c.switch_text, kPath}), c.code);
+    EXPECT_TRUE(platform.log.Contains(std::string("file opened: ") + kPath));
+    EXPECT_EQ(store.Count(pinned.encoding), c.entries_after);
     EXPECT_TRUE(platform.fake_user_interface.boxes.empty());
   }
 }

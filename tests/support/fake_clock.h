@@ -8,15 +8,16 @@
 
 namespace orvel::testing {
 
-// Time stands still unless a test moves it.
+// Time stands still unless a test moves it, or sets a tick by which every reading moves it on.
 class FakeClock final : public Clock {
  public:
   std::chrono::system_clock::time_point now =
       std::chrono::sys_days{std::chrono::year{2026} / 12 / 21} + std::chrono::hours{12};
-  int reads = 0;
+  std::chrono::system_clock::duration tick_per_read{};
   std::chrono::system_clock::time_point UtcNow() override {
-    ++reads;
-    return now;
+    const auto reading = now;
+    now += tick_per_read;
+    return reading;
   }
 };
 

@@ -70,9 +70,14 @@ TEST_F(ValidateCertificateTest, AnUndecodableUsageFailsBeforeAnyTestAndReleasesT
   }
 }
 
+// A clock that moves on by one second at each reading, and a validity that ends one second after
+// the first reading: the end is judged against a reading of its own, which is already past it.
 TEST_F(ValidateCertificateTest, TheStartAndTheEndEachReadTheClock) {
-  Validate(pinned_);
-  EXPECT_EQ(platform_.fake_clock.reads, 2);
+  CertificateScript script = pinned_;
+  script.not_before = platform_.fake_clock.now;
+  script.not_after = platform_.fake_clock.now + seconds(1);
+  platform_.fake_clock.tick_per_read = seconds(1);
+  testing::ExpectFailure<InvalidOperationFailure>(kNotVerified, [&] { Validate(script); });
 }
 
 struct IdentityCase {

@@ -153,7 +153,7 @@ const std::string kRootUri = "Uri=\"https://HOST/orvel-private/updates/Orvel.app
 INSTANTIATE_TEST_SUITE_P(
     BrokenTests, RefusedManifestTest,
     ::testing::Values(
-        // 1: the package element, found before the root's name is judged.
+        // The package element, found before the root's name is judged.
         RefusedCase{
             "OtherSchemaRevision", {{"appinstaller/2021", "appinstaller/2018"}}, kNoPackage},
         RefusedCase{"NoNamespace",
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"<MainPackage ", "<Wrapper><MainPackage "},
                      {"-x64.msix\" />", "-x64.msix\" /></Wrapper>"}},
                     kNoPackage},
-        // 2 and 3: the root.
+        // The root.
         RefusedCase{"OtherRootName",
                     {{"<AppInstaller ", "<Installer "}, {kClose, "</Installer>"}},
                     kNotApproved},
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"Uri=\"https://HOST/orvel-private/updates",
                       "Uri=\"https://HOST:443/orvel-private/updates"}},
                     kNotApproved},
-        // 4 to 6: the package identity.
+        // The package identity.
         RefusedCase{"NameInOtherCase",
                     {{"Orvel.PrivateDevelopment", "orvel.privatedevelopment"}},
                     kNotApproved},
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"CN=Orvel Private Development", "CN=Orvel Private Development "}},
                     kNotApproved},
         RefusedCase{"OtherArchitecture", {{"\"x64\"", "\"X64\""}}, kNotApproved},
-        // 7 to 9: the version.
+        // The version.
         RefusedCase{"PackageVersionMissing", {{kPackageVersion, "\n"}}, kVersionMissing},
         RefusedCase{"PackageVersionEmpty", {{kPackageVersion, "Version=\"\"\n"}}, kVersionInvalid},
         RefusedCase{"ThreeParts", {{kPackageVersion, "Version=\"1.2.3\"\n"}}, kVersionInvalid},
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"RootVersionMissing", {{kRootVersion, ">"}}, kVersionsDiffer},
         RefusedCase{
             "RootVersionDiffers", {{kRootVersion, "Version=\"1.2.3.00\">"}}, kVersionsDiffer},
-        // 10 to 12: the package address.
+        // The package address.
         RefusedCase{
             "PackageUriMissing",
             {{"Uri=\"https://HOST/orvel-private/packages/Orvel-PrivateTest-1.2.3-x64.msix\"", ""}},
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kUnapproved},
         RefusedCase{"Query", {{"-x64.msix\"", "-x64.msix?v=1\""}}, kUnapproved},
         RefusedCase{"Fragment", {{"-x64.msix\"", "-x64.msix#f\""}}, kUnapproved},
-        // 13 to 15: the file name and its version.
+        // The file name and its version.
         RefusedCase{
             "FileNameInOtherCase", {{"Orvel-PrivateTest-", "orvel-privatetest-"}}, kPathMismatch},
         RefusedCase{"FileForOtherArchitecture", {{"-x64.msix", "-arm64.msix"}}, kPathMismatch},
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
             "VersionWithWhiteSpace",
             {{kRootVersion, "Version=\" 1.2.3.0\">"}, {kPackageVersion, "Version=\" 1.2.3.0\"\n"}},
             kPathMismatch},
-        // 16 to 19: the update settings.
+        // The update settings.
         RefusedCase{"UpdateSettingsMissing",
                     {{"<UpdateSettings>", "<Other>"}, {"</UpdateSettings>", "</Other>"}},
                     kSettings},

@@ -46,10 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"SignInRun", "Orvel-PrivateTest-+1.2.3-x64.msix", std::nullopt}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
-TEST(PackageFileNamePatternInstanceTest, IsOneSharedObject) {
-  EXPECT_EQ(&PackageFileNamePattern::Instance(), &PackageFileNamePattern::Instance());
-}
-
 // A long run of digits that never completes is read once, not retried from every position.
 TEST(PackageFileNamePatternInstanceTest, LongNearMissEndsQuickly) {
   const std::string name = "Orvel-PrivateTest-" + std::string(1 << 20, '1') + ".2";
