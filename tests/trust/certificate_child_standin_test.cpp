@@ -8,6 +8,7 @@
 #include "identity/package_identity.h"
 #include "platform/text.h"
 #include "support/fake_platform.h"
+#include "support/standin_machine.h"
 #include "support/test_certificates.h"
 #include "trust/certificate_child.h"
 
@@ -22,10 +23,6 @@ constexpr char kPath[] = "/work/Orvel.PrivateDevelopment.cer";
 class StandInChildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvel-child-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("ORVEL_STANDIN_ROOT", root_.c_str(), 1);
     if (geteuid() != 0) GTEST_SKIP() << "the store is written by an administrator (root)";
     const Bytes publisher = testing::PublisherCertificate();
     if (!EqualsIgnoringAsciiCase(testing::Sha1Hex(publisher), kExpectedCertificateThumbprint)) {
@@ -42,21 +39,17 @@ class StandInChildTest : public ::testing::Test {
     platform_.fake_elevation.is_administrator = true;
     platform_.fake_files.files[kPath] = testing::AsBytes(testing::Pem(publisher));
   }
-  void TearDown() override {
-    unsetenv("ORVEL_STANDIN_ROOT");
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
   std::vector<fs::path> Entries() const {
     std::vector<fs::path> entries;
-    for (const auto& entry :
-         fs::directory_iterator(root_ / "Certificates/LocalMachine/TrustedPeople")) {
+    for (const auto& entry : fs::directory_iterator(Store())) {
       entries.push_back(entry.path().filename());
     }
     return entries;
   }
 
-  fs::path root_;
+  fs::path Store() const { return machine_.Path("Certificates/LocalMachine/TrustedPeople"); }
+
+  testing::StandInMachine machine_;
   testing::FakePlatform platform_;
 };
 
@@ -65,8 +58,7 @@ TEST_F(StandInChildTest, EnrolsOnceAndRemovesEveryEntry) {
   EXPECT_EQ(Entries(),
             std::vector<fs::path>{testing::Sha1Hex(testing::PublisherCertificate()) + ".cer"});
   EXPECT_EQ(RunCertificateEnrollmentChild(platform_, kPath), 0);
-  fs::copy_file(root_ / "Certificates/LocalMachine/TrustedPeople" / Entries()[0],
-                root_ / "Certificates/LocalMachine/TrustedPeople/copy.cer");
+  fs::copy_file(Store() / Entries()[0], Store() / "copy.cer");
   EXPECT_EQ(RunCertificateRemovalChild(platform_, kPath), 0);
   EXPECT_TRUE(Entries().empty());
   EXPECT_EQ(RunCertificateRemovalChild(platform_, kPath), 0);
