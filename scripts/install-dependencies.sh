@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ clang libclang-rt-14-dev pkg-config
+  cmake make g++ clang clang-format libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcurl4-openssl-dev libssl-dev libxml2-dev
   openssl ca-certificates python3 iproute2 util-linux curl
