@@ -1,8 +1,7 @@
+// The system's clock.
 #pragma once
 
-#include <array>
 #include <chrono>
-#include <cstdint>
 
 namespace orvel {
 
@@ -10,13 +9,6 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::chrono::system_clock::time_point UtcNow() = 0;
-};
-
-class RandomSource {
- public:
-  virtual ~RandomSource() = default;
-  // A new version-4 UUID, its 16 bytes in the order in which its text writes them.
-  virtual std::array<std::uint8_t, 16> NewUuid() = 0;
 };
 
 }  // namespace orvel

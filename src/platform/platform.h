@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/https.h"
 #include "platform/processes.h"
+#include "platform/random_source.h"
 #include "platform/uri.h"
 #include "platform/user_interface.h"
 #include "platform/xml.h"

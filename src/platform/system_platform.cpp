@@ -1,6 +1,5 @@
 // The platform of this build: the facilities of the one backend it compiles.
-// "facilities.h" is the backend folder's own, found through that folder's include path.
-#include "facilities.h"
+#include "platform/system_facilities.h"
 
 namespace orvel {
 namespace {

@@ -12,6 +12,7 @@
 #include "support/fake_files.h"
 #include "support/fake_https.h"
 #include "support/fake_processes.h"
+#include "support/fake_random_source.h"
 #include "support/fake_user_interface.h"
 
 namespace orvel::testing {

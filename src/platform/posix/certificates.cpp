@@ -1,7 +1,7 @@
 // The stand-in's certificates: OpenSSL's X.509 reader and a folder as the machine's store.
 #include "platform/posix/certificate_reader.h"
 #include "platform/posix/certificate_store.h"
-#include "platform/posix/facilities.h"
+#include "platform/system_facilities.h"
 
 namespace orvel::posix {
 namespace {
@@ -17,7 +17,12 @@ class PosixCertificates final : public Certificates {
 };
 
 }  // namespace
-
-std::unique_ptr<Certificates> CreateCertificates() { return std::make_unique<PosixCertificates>(); }
-
 }  // namespace orvel::posix
+
+namespace orvel::backend {
+
+std::unique_ptr<Certificates> CreateCertificates() {
+  return std::make_unique<posix::PosixCertificates>();
+}
+
+}  // namespace orvel::backend

@@ -5,9 +5,9 @@
 
 #include "platform/command_line.h"
 #include "platform/failure.h"
-#include "platform/posix/facilities.h"
 #include "platform/posix/machine_root.h"
 #include "platform/posix/process_child.h"
+#include "platform/system_facilities.h"
 
 namespace orvel::posix {
 namespace {
@@ -41,7 +41,10 @@ class StandInElevation final : public Elevation {
 };
 
 }  // namespace
-
-std::unique_ptr<Elevation> CreateElevation() { return std::make_unique<StandInElevation>(); }
-
 }  // namespace orvel::posix
+
+namespace orvel::backend {
+
+std::unique_ptr<Elevation> CreateElevation() { return std::make_unique<posix::StandInElevation>(); }
+
+}  // namespace orvel::backend

@@ -13,9 +13,9 @@
 
 #include "platform/failure.h"
 #include "platform/posix/errno_failure.h"
-#include "platform/posix/facilities.h"
 #include "platform/posix/machine_root.h"
 #include "platform/posix/process_descriptor.h"
+#include "platform/system_facilities.h"
 
 namespace orvel::posix {
 namespace {
@@ -208,7 +208,12 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
-
-std::unique_ptr<FileSystem> CreateFileSystem() { return std::make_unique<PosixFileSystem>(); }
-
 }  // namespace orvel::posix
+
+namespace orvel::backend {
+
+std::unique_ptr<FileSystem> CreateFileSystem() {
+  return std::make_unique<posix::PosixFileSystem>();
+}
+
+}  // namespace orvel::backend

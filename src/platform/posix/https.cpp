@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/posix/facilities.h"
 #include "platform/posix/https_transfer.h"
+#include "platform/system_facilities.h"
 
 namespace orvel::posix {
 namespace {
@@ -85,7 +85,10 @@ class CurlHttps final : public Https {
 };
 
 }  // namespace
-
-std::unique_ptr<Https> CreateHttps() { return std::make_unique<CurlHttps>(); }
-
 }  // namespace orvel::posix
+
+namespace orvel::backend {
+
+std::unique_ptr<Https> CreateHttps() { return std::make_unique<posix::CurlHttps>(); }
+
+}  // namespace orvel::backend

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/posix/facilities.h"
 #include "platform/posix/machine_root.h"
+#include "platform/system_facilities.h"
 
 namespace orvel::posix {
 namespace {
@@ -71,9 +71,12 @@ class ConsoleMessageBox final : public UserInterface {
 };
 
 }  // namespace
+}  // namespace orvel::posix
+
+namespace orvel::backend {
 
 std::unique_ptr<UserInterface> CreateUserInterface() {
-  return std::make_unique<ConsoleMessageBox>();
+  return std::make_unique<posix::ConsoleMessageBox>();
 }
 
-}  // namespace orvel::posix
+}  // namespace orvel::backend

@@ -4,8 +4,8 @@
 
 #include "platform/command_line.h"
 #include "platform/failure.h"
-#include "platform/posix/facilities.h"
 #include "platform/posix/process_child.h"
+#include "platform/system_facilities.h"
 
 namespace orvel::posix {
 namespace {
@@ -39,7 +39,10 @@ class StandInProcesses final : public Processes {
 };
 
 }  // namespace
-
-std::unique_ptr<Processes> CreateProcesses() { return std::make_unique<StandInProcesses>(); }
-
 }  // namespace orvel::posix
+
+namespace orvel::backend {
+
+std::unique_ptr<Processes> CreateProcesses() { return std::make_unique<posix::StandInProcesses>(); }
+
+}  // namespace orvel::backend

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/posix/facilities.h"
+#include "platform/system_facilities.h"
 #include "platform/text.h"
 #include "platform/uri_form.h"
 
@@ -86,7 +86,10 @@ class CurlUriParser final : public UriParser {
 };
 
 }  // namespace
-
-std::unique_ptr<UriParser> CreateUriParser() { return std::make_unique<CurlUriParser>(); }
-
 }  // namespace orvel::posix
+
+namespace orvel::backend {
+
+std::unique_ptr<UriParser> CreateUriParser() { return std::make_unique<posix::CurlUriParser>(); }
+
+}  // namespace orvel::backend

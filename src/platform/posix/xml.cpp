@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/posix/facilities.h"
+#include "platform/system_facilities.h"
 #include "platform/text.h"
 
 namespace orvel::posix {
@@ -185,7 +185,10 @@ class LibXmlParser final : public XmlParser {
 };
 
 }  // namespace
-
-std::unique_ptr<XmlParser> CreateXmlParser() { return std::make_unique<LibXmlParser>(); }
-
 }  // namespace orvel::posix
+
+namespace orvel::backend {
+
+std::unique_ptr<XmlParser> CreateXmlParser() { return std::make_unique<posix::LibXmlParser>(); }
+
+}  // namespace orvel::backend

@@ -1,6 +1,6 @@
 // X.509 certificates through crypt32, and the local machine's Trusted People store.
 #include "platform/failure.h"
-#include "platform/windows/facilities.h"
+#include "platform/system_facilities.h"
 #include "platform/windows/file_time.h"
 #include "platform/windows/owned.h"
 #include "platform/windows/wide_text.h"
@@ -160,7 +160,12 @@ class Win32Certificates final : public Certificates {
 };
 
 }  // namespace
-
-std::unique_ptr<Certificates> CreateCertificates() { return std::make_unique<Win32Certificates>(); }
-
 }  // namespace orvel::windows
+
+namespace orvel::backend {
+
+std::unique_ptr<Certificates> CreateCertificates() {
+  return std::make_unique<windows::Win32Certificates>();
+}
+
+}  // namespace orvel::backend

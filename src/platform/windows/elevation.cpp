@@ -1,7 +1,7 @@
 // The elevation prompt through the shell's "runas" verb, and the Administrators test of this
 // process's token.
 #include "platform/failure.h"
-#include "platform/windows/facilities.h"
+#include "platform/system_facilities.h"
 #include "platform/windows/owned.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_process.h"
@@ -65,7 +65,10 @@ class ShellElevation final : public Elevation {
 };
 
 }  // namespace
-
-std::unique_ptr<Elevation> CreateElevation() { return std::make_unique<ShellElevation>(); }
-
 }  // namespace orvel::windows
+
+namespace orvel::backend {
+
+std::unique_ptr<Elevation> CreateElevation() { return std::make_unique<windows::ShellElevation>(); }
+
+}  // namespace orvel::backend

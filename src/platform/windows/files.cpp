@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/windows/facilities.h"
+#include "platform/system_facilities.h"
 #include "platform/windows/owned.h"
 #include "platform/windows/system_function.h"
 #include "platform/windows/wide_text.h"
@@ -330,7 +330,12 @@ class Win32FileSystem final : public FileSystem {
 };
 
 }  // namespace
-
-std::unique_ptr<FileSystem> CreateFileSystem() { return std::make_unique<Win32FileSystem>(); }
-
 }  // namespace orvel::windows
+
+namespace orvel::backend {
+
+std::unique_ptr<FileSystem> CreateFileSystem() {
+  return std::make_unique<windows::Win32FileSystem>();
+}
+
+}  // namespace orvel::backend

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "platform/failure.h"
-#include "platform/windows/facilities.h"
+#include "platform/system_facilities.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_failure.h"
 
@@ -217,7 +217,10 @@ class WinHttps final : public Https {
 };
 
 }  // namespace
-
-std::unique_ptr<Https> CreateHttps() { return std::make_unique<WinHttps>(); }
-
 }  // namespace orvel::windows
+
+namespace orvel::backend {
+
+std::unique_ptr<Https> CreateHttps() { return std::make_unique<windows::WinHttps>(); }
+
+}  // namespace orvel::backend

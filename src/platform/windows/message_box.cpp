@@ -1,7 +1,7 @@
 // The message box: user32's MessageBoxW, bound by its exact name when the first box is shown.
 
 #include "platform/failure.h"
-#include "platform/windows/facilities.h"
+#include "platform/system_facilities.h"
 #include "platform/windows/system_function.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32.h"
@@ -29,7 +29,12 @@ class Win32MessageBox final : public UserInterface {
 };
 
 }  // namespace
-
-std::unique_ptr<UserInterface> CreateUserInterface() { return std::make_unique<Win32MessageBox>(); }
-
 }  // namespace orvel::windows
+
+namespace orvel::backend {
+
+std::unique_ptr<UserInterface> CreateUserInterface() {
+  return std::make_unique<windows::Win32MessageBox>();
+}
+
+}  // namespace orvel::backend

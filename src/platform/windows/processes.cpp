@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/windows/facilities.h"
+#include "platform/system_facilities.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_process.h"
 #include "platform/windows/windows_failure.h"
@@ -201,7 +201,10 @@ class Win32Processes final : public Processes {
 };
 
 }  // namespace
-
-std::unique_ptr<Processes> CreateProcesses() { return std::make_unique<Win32Processes>(); }
-
 }  // namespace orvel::windows
+
+namespace orvel::backend {
+
+std::unique_ptr<Processes> CreateProcesses() { return std::make_unique<windows::Win32Processes>(); }
+
+}  // namespace orvel::backend

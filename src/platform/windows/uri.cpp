@@ -3,9 +3,9 @@
 // characters escaped), the same form as the stand-in's.
 #include <vector>
 
+#include "platform/system_facilities.h"
 #include "platform/text.h"
 #include "platform/uri_form.h"
-#include "platform/windows/facilities.h"
 
 namespace orvel::windows {
 namespace {
@@ -139,7 +139,12 @@ class GenericUriParser final : public UriParser {
 };
 
 }  // namespace
-
-std::unique_ptr<UriParser> CreateUriParser() { return std::make_unique<GenericUriParser>(); }
-
 }  // namespace orvel::windows
+
+namespace orvel::backend {
+
+std::unique_ptr<UriParser> CreateUriParser() {
+  return std::make_unique<windows::GenericUriParser>();
+}
+
+}  // namespace orvel::backend

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/system_facilities.h"
 #include "platform/windows/com_pointer.h"
-#include "platform/windows/facilities.h"
 #include "platform/windows/system_function.h"
 #include "platform/windows/wide_text.h"
 
@@ -200,7 +200,10 @@ class XmlLiteParser final : public XmlParser {
 };
 
 }  // namespace
-
-std::unique_ptr<XmlParser> CreateXmlParser() { return std::make_unique<XmlLiteParser>(); }
-
 }  // namespace orvel::windows
+
+namespace orvel::backend {
+
+std::unique_ptr<XmlParser> CreateXmlParser() { return std::make_unique<windows::XmlLiteParser>(); }
+
+}  // namespace orvel::backend

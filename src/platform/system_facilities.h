@@ -1,11 +1,12 @@
-// The Win32 facilities, one file each, bundled by platform/system_platform.cpp.
+// The creators of this build's facilities: declared once beside the seam, defined by the one
+// backend that the build compiles (posix/ or windows/), and bundled by system_platform.cpp.
 #pragma once
 
 #include <memory>
 
 #include "platform/platform.h"
 
-namespace orvel::windows {
+namespace orvel::backend {
 
 std::unique_ptr<FileSystem> CreateFileSystem();
 std::unique_ptr<UserInterface> CreateUserInterface();
@@ -18,9 +19,4 @@ std::unique_ptr<UriParser> CreateUriParser();
 std::unique_ptr<Clock> CreateClock();
 std::unique_ptr<RandomSource> CreateRandomSource();
 
-}  // namespace orvel::windows
-
-// The backend that src/platform/system_platform.cpp bundles.
-namespace orvel {
-namespace backend = windows;
-}  // namespace orvel
+}  // namespace orvel::backend
