@@ -15,7 +15,6 @@ std::unique_ptr<Elevation> CreateElevation();
 std::unique_ptr<Certificates> CreateCertificates();
 std::unique_ptr<Https> CreateHttps();
 std::unique_ptr<XmlParser> CreateXmlParser();
-std::unique_ptr<UriParser> CreateUriParser();
 std::unique_ptr<Clock> CreateClock();
 std::unique_ptr<RandomSource> CreateRandomSource();
 

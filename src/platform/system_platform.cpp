@@ -1,5 +1,7 @@
-// The platform of this build: the facilities of the one backend it compiles.
+// The platform of this build: the facilities of the one backend it compiles, and the portable
+// address parser that both programs share.
 #include "platform/system_facilities.h"
+#include "platform/uri_parser.h"
 
 namespace orvel {
 namespace {
@@ -25,7 +27,7 @@ class SystemPlatform final : public Platform {
   std::unique_ptr<Certificates> certificates_ = backend::CreateCertificates();
   std::unique_ptr<Https> https_ = backend::CreateHttps();
   std::unique_ptr<XmlParser> xml_ = backend::CreateXmlParser();
-  std::unique_ptr<UriParser> uris_ = backend::CreateUriParser();
+  std::unique_ptr<UriParser> uris_ = CreateUriParser();
   std::unique_ptr<Clock> clock_ = backend::CreateClock();
   std::unique_ptr<RandomSource> random_ = backend::CreateRandomSource();
 };

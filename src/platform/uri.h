@@ -10,13 +10,16 @@ namespace orvel {
 struct Uri {
   std::string scheme;     // lower case
   std::string user_info;  // empty when absent
-  std::string host;       // as the parser gives it
-  int port = 0;           // the effective port: the written one or the scheme's default
-  std::string path;       // normalised and escaped, at least "/"
-  std::string query;      // without "?", empty when absent
-  std::string fragment;   // without "#", empty when absent
+  std::string host;       // lower case; a name of letters, digits, "-", ".", "_" and "~", or an
+                          // IPv6 literal in brackets; never a percent-escape
+  // The effective port: the written one, else the scheme's default (443 for https and wss, 80
+  // for http and ws, 21 for ftp), else -1, which no written port can be.
+  int port = -1;
+  std::string path;      // normalised and escaped, at least "/"
+  std::string query;     // without "?", empty when absent
+  std::string fragment;  // without "#", empty when absent
   // The normalised absolute form: scheme and host in lower case, no default port, dot
-  // segments removed.
+  // segments removed, unsafe characters escaped. Parsing it again gives the same address.
   std::string absolute;
 
   friend bool operator==(const Uri& a, const Uri& b) { return a.absolute == b.absolute; }

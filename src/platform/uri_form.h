@@ -1,5 +1,4 @@
-// The one normalised address form that both backends' address parsers write, so that the two
-// programs judge addresses alike.
+// The normalised address form that the address parser writes.
 #pragma once
 
 #include <string>
@@ -9,12 +8,18 @@
 
 namespace orvel {
 
+// The scheme's default port; -1 for a scheme without one.
+int DefaultPort(std::string_view scheme);
+
 // Bytes outside printable ASCII and the characters never safe in an address become upper-case
 // %XX escapes; everything else, escapes included, stays as written.
 std::string EscapeUnsafeAddressCharacters(std::string_view text);
 
-// scheme "://" [user information "@"] host, then `port_text` (empty, or ":" and a port that is
-// not the scheme's default), path, ["?" query], ["#" fragment].
-std::string WriteNormalisedAddress(const Uri& parts, std::string_view port_text);
+// The path, which begins with "/", without its "." and ".." segments.
+std::string RemoveDotSegments(std::string_view path);
+
+// scheme "://" [user information "@"] host [":" port, unless it is the scheme's default], path,
+// ["?" query], ["#" fragment].
+std::string WriteNormalisedAddress(const Uri& parts);
 
 }  // namespace orvel
