@@ -23,10 +23,12 @@ template <typename Parts, typename Row>
 class ContractTable : public ::testing::TestWithParam<std::tuple<Implementation, Row>>,
                       public Parts {
  protected:
+  using Parameter = ::testing::WithParamInterface<std::tuple<Implementation, Row>>;
   ContractTable() : Parts(implementation()) {}
   void SetUp() override { ORVEL_SKIP_WHERE_NOT_HELD(implementation()); }
-  const Implementation& implementation() const { return std::get<0>(this->GetParam()); }
-  const Row& row() const { return std::get<1>(this->GetParam()); }
+  // Static, so that the parts may be made from it before this object is.
+  static const Implementation& implementation() { return std::get<0>(Parameter::GetParam()); }
+  static const Row& row() { return std::get<1>(Parameter::GetParam()); }
 };
 
 // The implementations of the facility, each with every row.

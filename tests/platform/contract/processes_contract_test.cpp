@@ -40,9 +40,13 @@ class ProcessesCase {
     for (const auto deadline = std::chrono::steady_clock::now() + 10s;
          std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
       if (!files.FileExists(path)) continue;
-      const auto file = files.OpenForReading(path);
       std::string text(32, '\0');
-      text.resize(file->Read(std::span(reinterpret_cast<std::uint8_t*>(text.data()), 32)));
+      try {
+        const auto file = files.OpenForReading(path);
+        text.resize(file->Read(std::span(reinterpret_cast<std::uint8_t*>(text.data()), 32)));
+      } catch (const SharingViolationFailure&) {
+        continue;  // the process is still writing it
+      }
       if (!text.empty() && text.back() == '\n') text.pop_back();
       if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
         return static_cast<std::uint32_t>(std::stoul(text));
@@ -190,26 +194,23 @@ INSTANTIATE_TEST_SUITE_P(, ExitCodeContract,
 
 struct FailedStartRow {
   const char* name;
-  const char* program;  // below the scratch folder, '/' between names
+  const char* missing_folder;  // between the scratch folder and the program; none when empty
   std::int32_t windows_error;
   friend void PrintTo(const FailedStartRow& row, std::ostream* os) { *os << row.name; }
 };
 
 const FailedStartRow kFailedStarts[] = {
-    {"MissingProgram", "nothing.exe", 2},         // ERROR_FILE_NOT_FOUND
-    {"MissingFolder", "missing/nothing.exe", 3},  // ERROR_PATH_NOT_FOUND
+    {"MissingProgram", "", 2},        // ERROR_FILE_NOT_FOUND
+    {"MissingFolder", "missing", 3},  // ERROR_PATH_NOT_FOUND
 };
 
 using FailedStartContract = ProcessesTable<FailedStartRow>;
 
 TEST_P(FailedStartContract, CarriesTheWindowsErrorCode) {
   FileSystem& files = platform_->files();
-  std::string program = files_bench_->scratch();
-  for (std::string_view rest = row().program; !rest.empty();) {
-    const std::size_t slash = rest.find('/');
-    program = files.JoinPath(program, rest.substr(0, slash));
-    rest = slash == std::string_view::npos ? "" : rest.substr(slash + 1);
-  }
+  std::string folder = files_bench_->scratch();
+  if (*row().missing_folder != '\0') folder = files.JoinPath(folder, row().missing_folder);
+  const std::string program = files.JoinPath(folder, "nothing.exe");
   try {
     processes_.StartRedirected(program, "\"" + program + "\"");
     ADD_FAILURE() << "a missing program started";
