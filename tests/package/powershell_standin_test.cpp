@@ -131,7 +131,8 @@ TEST_F(StandInPowerShellTest, AMissingPowerShellIsThePlatformsFailure) {
     RunPowerShell(*platform, "Get-AppxPackage", 10s);
     FAIL() << "no failure";
   } catch (const PlatformFailure& failure) {
-    EXPECT_EQ(failure.error_code(), 2);
+    // The machine has not even the folder of PowerShell: ERROR_PATH_NOT_FOUND, as on Windows.
+    EXPECT_EQ(failure.error_code(), 3);
   }
 }
 

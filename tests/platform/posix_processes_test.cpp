@@ -1,4 +1,6 @@
-// The stand-in's process facility against real child processes.
+// What only the stand-in's processes do: the command line split back into arguments, the
+// child's descriptors, signals as codes, scripts that are no programs, and reaping. The contract
+// suite holds the rest.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -76,63 +78,25 @@ TEST_F(PosixProcessesTest, TheChildHoldsItsPipesOnlyAsItsOutputAndErrorStreams) 
   EXPECT_EQ(OutputOf(*process), "1\n2\n");
 }
 
-TEST_F(PosixProcessesTest, ReportsExitCodesAndSignalsAsCodes) {
-  for (const auto& [script, code] : std::vector<std::pair<std::string, std::int32_t>>{
-           {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -TERM $$", 128 + 15}}) {
-    const auto process = Bash(script);
-    EXPECT_TRUE(process->WaitForExit(10s)) << script;
-    EXPECT_TRUE(process->HasExited());
-    EXPECT_EQ(process->ExitCode(), code) << script;
-  }
+TEST_F(PosixProcessesTest, ReportsASignalAsItsCodeAbove128) {
+  const auto signalled = Bash("kill -TERM $$");
+  EXPECT_TRUE(signalled->WaitForExit(10s));
+  EXPECT_EQ(signalled->ExitCode(), 128 + 15);
+
+  const auto terminated = Bash("sleep 60");
+  processes.TerminateTree(*terminated);
+  EXPECT_TRUE(terminated->WaitForExit(10s));
+  EXPECT_EQ(terminated->ExitCode(), 128 + 9);
 }
 
-TEST_F(PosixProcessesTest, AWaitThatRunsOutLeavesTheProcessRunning) {
-  const auto process = Bash("sleep 60");
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(process->WaitForExit(200ms));
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
-  EXPECT_FALSE(process->HasExited());
-  EXPECT_THROW(process->ExitCode(), InvalidOperationFailure);
-
-  processes.TerminateTree(*process);
-  EXPECT_TRUE(process->WaitForExit(10s));
-  EXPECT_EQ(process->ExitCode(), 128 + 9);
-}
-
-TEST_F(PosixProcessesTest, AReaderReleasedWhileThePipeIsOpenStopsAtOnce) {
-  const auto process = Bash("echo some; exec sleep 60");
-  auto output = process->ReadOutputToEnd();
-  const auto released = std::chrono::steady_clock::now();
-  output.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - released, 1s);
-  EXPECT_THROW(process->ReadOutputToEnd(), InvalidOperationFailure);
-  processes.TerminateTree(*process);
-}
-
-TEST_F(PosixProcessesTest, ReadersOfSeveralChildrenFinishEachOnItsOwn) {
-  const auto waiting = Bash("echo early; exec sleep 60");
-  const auto waiting_output = waiting->ReadOutputToEnd();
-  const auto done = Bash("head -c 200000 /dev/zero | tr '\\0' d");
-  EXPECT_EQ(OutputOf(*done), std::string(200000, 'd'));
-  processes.TerminateTree(*waiting);
-  EXPECT_EQ(waiting_output->WaitForText(), "early\n");
-}
-
-TEST_F(PosixProcessesTest, EachReaderStartsOnce) {
-  const auto process = Bash("exit 0");
-  const auto error = process->ReadErrorToEnd();
-  EXPECT_THROW(process->ReadErrorToEnd(), InvalidOperationFailure);
-  EXPECT_EQ(error->WaitForText(), "");
-}
-
-TEST_F(PosixProcessesTest, AFailedStartCarriesTheWindowsCode) {
+TEST_F(PosixProcessesTest, AFailedStartOfAFileThatIsNoProgramCarriesTheWindowsCode) {
   testing::StandInMachine machine;
   machine.WriteExecutable("no-interpreter.exe", "no interpreter line\n");
   machine.WriteExecutable("not-executable.exe", "#!/bin/sh\n");
   std::filesystem::permissions(machine.Path("not-executable.exe"),
                                std::filesystem::perms::owner_read);
   for (const auto& [name, code] : std::vector<std::pair<std::string, std::int32_t>>{
-           {"missing.exe", 2}, {"not-executable.exe", 5}, {"no-interpreter.exe", 193}}) {
+           {"not-executable.exe", 5}, {"no-interpreter.exe", 193}}) {
     const std::string path = machine.Path(name);
     try {
       processes.StartRedirected(path, "\"" + path + "\"");
@@ -158,13 +122,6 @@ TEST_F(PosixProcessesTest, TerminateTreeEndsTheProcessAndEveryDescendant) {
 
   EXPECT_TRUE(process->WaitForExit(10s));
   for (const pid_t pid : tree) EXPECT_TRUE(EndsWithin(pid, 5s)) << pid;
-}
-
-TEST_F(PosixProcessesTest, AnEndedProcessCountsAsEnded) {
-  const auto process = Bash("exit 4");
-  ASSERT_TRUE(process->WaitForExit(10s));
-  EXPECT_NO_THROW(processes.TerminateTree(*process));
-  EXPECT_EQ(process->ExitCode(), 4);
 }
 
 TEST(PosixProcessTreeTest, RefusesATreeThatHoldsTheCallingProcess) {

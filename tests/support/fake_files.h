@@ -1,4 +1,5 @@
-// A scripted file system: a map of files and folders in memory, with hooks to make a call fail.
+// A file system in memory: a map of files and a set of folders (a folder holding an entry exists
+// with it), with hooks to make a call fail.
 #pragma once
 
 #include <functional>
@@ -47,6 +48,12 @@ class FakeFileSystem final : public FileSystem {
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override;
 
  private:
+  // A folder of the path, unless a file of that name is in the way.
+  void CreateFolder(const std::string& path);
+  bool FolderExists(const std::string& path) const;
+  // A missing file, or a missing folder above it.
+  [[noreturn]] void ThrowMissing(const std::string& path) const;
+
   EventLog& log_;
 };
 

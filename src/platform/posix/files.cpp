@@ -83,6 +83,14 @@ void DeleteEntry(int parent, const std::string& name, const std::string& path,
   }
 }
 
+bool HoldsNul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+// The path for a system call, which would end it at a NUL and so name another entry.
+const char* SystemPath(const std::string& path) {
+  if (HoldsNul(path)) throw ArgumentFailure("path", "The path holds a NUL character.");
+  return path.c_str();
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   std::string TemporaryFolder() override {
@@ -99,7 +107,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::string FullPath(std::string_view path) override {
-    if (path.empty() || path.find('\0') != std::string_view::npos) {
+    if (path.empty() || HoldsNul(path)) {
       throw ArgumentFailure("path", "The path is empty or holds a NUL character.");
     }
     std::string joined;
@@ -160,18 +168,18 @@ class PosixFileSystem final : public FileSystem {
 
   bool FileExists(const std::string& path) override {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return !HoldsNul(path) && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   }
 
   FileAttributes ReadAttributes(const std::string& path) override {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) ThrowErrno(errno, path);
+    if (lstat(SystemPath(path), &info) != 0) ThrowPathErrno(errno, path);
     return FileAttributes{S_ISDIR(info.st_mode), S_ISLNK(info.st_mode)};
   }
 
   void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
-    Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0) ThrowErrno(errno, path);
+    Descriptor fd(open(SystemPath(path), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (fd.get() < 0) ThrowPathErrno(errno, path);
     while (!bytes.empty()) {
       const ssize_t written = write(fd.get(), bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
@@ -185,7 +193,7 @@ class PosixFileSystem final : public FileSystem {
     const std::size_t slash = full.rfind('/');
     const std::string parent_path = slash == 0 ? "/" : full.substr(0, slash);
     Descriptor parent(open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (parent.get() < 0) ThrowErrno(errno, parent_path);
+    if (parent.get() < 0) ThrowPathErrno(errno, full);
     std::exception_ptr first_failure;
     DeleteEntry(parent.get(), full.substr(slash + 1), full, first_failure);
     if (first_failure) std::rethrow_exception(first_failure);
@@ -193,8 +201,8 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<ReadableFile> OpenForReading(const std::string& path) override {
     // Non-blocking, so that a named pipe at the path cannot hold the open forever.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) ThrowErrno(errno, path);
+    const int fd = open(SystemPath(path), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) ThrowPathErrno(errno, path);
     auto file = std::make_unique<OpenFile>(fd, path);
     struct stat info {};
     if (fstat(fd, &info) != 0) ThrowErrno(errno, path);

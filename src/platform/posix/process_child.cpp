@@ -105,7 +105,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& executable,
   pid_t pid = 0;
   const int spawned =
       posix_spawn(&pid, executable.c_str(), actions.get(), attributes.get(), argv.data(), environ);
-  if (spawned != 0) throw ProcessFailure(spawned, executable);
+  if (spawned != 0) throw StartFailure(spawned, executable);
 
   Descriptor pidfd(OpenPidfd(pid));
   if (!pidfd.valid()) {

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/errno_failure.h"
+
 namespace orvel::posix {
 
 std::int32_t WindowsErrorCode(int error) {
@@ -30,6 +32,12 @@ std::int32_t WindowsErrorCode(int error) {
 
 PlatformFailure ProcessFailure(int error, const std::string& subject) {
   return PlatformFailure(WindowsErrorCode(error), subject + ": " + std::strerror(error));
+}
+
+PlatformFailure StartFailure(int error, const std::string& executable) {
+  const std::int32_t code =
+      error == ENOENT && FolderOfPathIsMissing(executable) ? 3 : WindowsErrorCode(error);
+  return PlatformFailure(code, executable + ": " + std::strerror(error));
 }
 
 }  // namespace orvel::posix

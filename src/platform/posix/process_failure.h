@@ -14,4 +14,8 @@ std::int32_t WindowsErrorCode(int error);
 // "<subject>: <the system's text>", with the matching Windows error code.
 PlatformFailure ProcessFailure(int error, const std::string& subject);
 
+// A failed start of the executable; a program in a missing folder is ERROR_PATH_NOT_FOUND, as
+// Windows reports it.
+PlatformFailure StartFailure(int error, const std::string& executable);
+
 }  // namespace orvel::posix

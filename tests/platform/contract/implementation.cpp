@@ -1,5 +1,6 @@
 #include "contract/implementation.h"
 
+#include "contract/files_bench.h"
 #include "support/fake_platform.h"
 
 namespace orvel::contract {
@@ -9,8 +10,36 @@ namespace {
 // from the system backend.
 bool FakeImplements(Facility facility) { return facility == Facility::kFiles; }
 
+// A fake platform whose disk holds what a machine's does: the temporary and current folders,
+// and the running program.
+std::unique_ptr<Platform> CreateFakeMachine() {
+  auto platform = std::make_unique<testing::FakePlatform>();
+  testing::FakeFileSystem& files = platform->fake_files;
+  files.CreateDirectories(files.temporary_folder);
+  files.CreateDirectories(files.current_folder);
+  files.files[files.own_executable] = {0x4D, 0x5A};
+  return platform;
+}
+
+const char kNoLinks[] =
+    "The fake file system has no links; it only flags entries as reparse points.";
+
 Implementation FakeImplementation() {
-  return {"Fake", [] { return std::make_unique<testing::FakePlatform>(); }, {}};
+  return {
+      .name = "Fake",
+      .create = CreateFakeMachine,
+      .cannot_hold =
+          {
+              {"FilesContract.ALinkToAFolderCountsAsAFolder", kNoLinks},
+              {"FilesContract.ALinkIsAReparsePointAndIsNotFollowed", kNoLinks},
+              {"FilesContract.DeletionRemovesLinksAsLinksAndSparesTheirTargets", kNoLinks},
+              {"FilesContract.DeletingAFolderThatIsALinkRemovesOnlyTheLink", kNoLinks},
+              {"FilesContract.ADeletionGoesOnPastAnEntryItCannotRemoveAndRaisesAtTheEnd",
+               "Nothing in the fake file system resists a deletion; its hook fails the whole "
+               "call."},
+          },
+      .files_bench = MakeFakeFilesBench,
+  };
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 
 namespace orvel::contract {
 
+class FilesBench;      // contract/files_bench.h
+class ProcessesBench;  // contract/processes_bench.h
+
 enum class Facility { kFiles, kProcesses, kElevation, kCertificates, kHttps, kXml, kAddresses };
 
 struct Implementation {
@@ -24,6 +27,10 @@ struct Implementation {
   std::function<std::unique_ptr<Platform>()> create;
   // Contract cases this implementation cannot hold, by "Suite.Case" name, each with its reason.
   std::map<std::string, std::string, std::less<>> cannot_hold;
+  // The help beyond the seam that the cases of a facility need (a scratch folder, links, a test
+  // child), made for a platform of this implementation; unset where it does not implement one.
+  std::function<std::unique_ptr<FilesBench>(Platform&)> files_bench = nullptr;
+  std::function<std::unique_ptr<ProcessesBench>(Platform&)> processes_bench = nullptr;
 
   // The reason this implementation cannot hold the case; nullptr when it holds it.
   const std::string* ReasonNotHeld(std::string_view suite_and_case) const {
