@@ -107,9 +107,6 @@ TEST_P(CertificateReaderContract, ExtensionsKeepTheirOrderFlagsAndRawValues) {
   EXPECT_EQ(extensions[2].value, (Bytes{0x05, 0x00}));
 }
 
-INSTANTIATE_TEST_SUITE_P(, CertificateReaderContract, ::testing::ValuesIn(Implementations()),
-                         ImplementationName());
-
 // Everything but one plain certificate is refused.
 struct RefusedInput {
   const char* name;
@@ -159,9 +156,17 @@ TEST_P(RefusedCertificateContract, IsACryptographicFailure) {
   const auto& [implementation, input] = GetParam();
   ORVEL_SKIP_WHERE_NOT_HELD(implementation);
   const auto platform = implementation.create();
-  testing::ExpectFailure<CryptographicFailure>(
-      kNotACertificate, [&] { platform->certificates().Decode(input.bytes()); });
+  EXPECT_THROW(platform->certificates().Decode(input.bytes()), CryptographicFailure);
 }
+
+// The reader's own text, as Windows words a search that found no certificate.
+TEST_P(CertificateReaderContract, ARefusalSaysThatNoCertificateWasFound) {
+  testing::ExpectFailure<CryptographicFailure>(kNotACertificate,
+                                               [&] { Read(AsBytes("not a certificate")); });
+}
+
+INSTANTIATE_TEST_SUITE_P(, CertificateReaderContract, ::testing::ValuesIn(Implementations()),
+                         ImplementationName());
 
 // Rows print by their names.
 template <typename Row>
