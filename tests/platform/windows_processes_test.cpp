@@ -1,5 +1,5 @@
-// What only the Windows processes do: exit codes of all 32 bits, the refusal of the calling
-// process's own tree, and elevated starts. The contract suite holds the rest.
+// What only the Windows processes do: exit codes of all 32 bits and the refusal of the calling
+// process's own tree. The contract suites hold the rest.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,35 +46,6 @@ TEST_F(WindowsProcessesTest, TheTreeOfTheCallingProcessIsRefused) {
                               0, FALSE, DUPLICATE_SAME_ACCESS));
   windows::Win32Process current(windows::OwnHandle(self), nullptr, nullptr);
   EXPECT_THROW(processes_.TerminateTree(current), InvalidOperationFailure);
-}
-
-TEST(WindowsElevationTest, RunasStartsTheProgramWithItsParameters) {
-  const auto platform = CreateSystemPlatform();
-  const auto process =
-      platform->elevation().StartElevated(TestChildPath(), JoinWindowsArguments({"exit:10"}));
-  ASSERT_NE(process, nullptr);
-  ASSERT_TRUE(process->WaitForExit(30s));
-  EXPECT_EQ(process->ExitCode(), 10);
-  EXPECT_THROW(process->ReadOutputToEnd(), InvalidOperationFailure);
-}
-
-TEST(WindowsElevationTest, AShellFailureCarriesTheWindowsCode) {
-  const auto platform = CreateSystemPlatform();
-  try {
-    platform->elevation().StartElevated("C:\\missing\\nothing.exe", "");
-    ADD_FAILURE() << "a missing program started";
-  } catch (const PlatformFailure& failure) {
-    EXPECT_NE(failure.error_code(), 0);
-  }
-}
-
-TEST(WindowsElevationTest, TheAdministratorsTestAnswers) {
-  // Wine's user is an administrator; on Windows the answer depends on how the tests were started.
-  const auto platform = CreateSystemPlatform();
-  const bool administrator = platform->elevation().IsAdministrator();
-  if (testing::RunningUnderWine()) {
-    EXPECT_TRUE(administrator);
-  }
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -121,22 +119,6 @@ std::string Sha1Hex(const Bytes& bytes) {
   return hex;
 }
 
-std::string Base64Lines(const Bytes& der) {
-  std::string text(4 * ((der.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), der.data(),
-                                     static_cast<int>(der.size()));
-  text.resize(static_cast<std::size_t>(length));
-  std::string lines;
-  for (std::size_t i = 0; i < text.size(); i += 64) lines += text.substr(i, 64) + "\n";
-  return lines;
-}
-
-std::string Pem(const Bytes& der, const std::string& label) {
-  return "-----BEGIN " + label + "-----\n" + Base64Lines(der) + "-----END " + label + "-----\n";
-}
-
-Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 Bytes Pkcs7Holding(const Bytes& certificate) {
   const Certificate509 parsed = Parse(certificate);
   Owned<PKCS7, PKCS7_free> container(PKCS7_new());
@@ -177,14 +159,6 @@ Bytes CertificateRequest() {
             X509_REQ_sign(request.get(), key.get(), EVP_sha256()) > 0,
         "make a certificate request");
   return Encode(request.get(), i2d_X509_REQ);
-}
-
-Bytes PublisherCertificate() {
-  std::ifstream file(ORVEL_TEST_FIXTURES "/publisher/OrvelPrivateDevelopment.cer",
-                     std::ios::binary);
-  Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  Check(!bytes.empty(), "find the publisher fixture");
-  return bytes;
 }
 
 }  // namespace orvel::testing

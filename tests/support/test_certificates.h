@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "platform/certificates.h"
+#include "support/certificate_text.h"
 
 namespace orvel::testing {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // One attribute of a name: its short name or dotted identifier, its value, and the ASN.1 string
 // type (V_ASN1_*) in which the value's bytes are stored as given, or 0 for UTF-8 text that
@@ -46,18 +45,10 @@ CertificateExtension ExtendedKeyUsage(const std::vector<std::string>& usages);
 // The SHA-1 digest of the bytes, as 40 upper-case hexadecimal digits.
 std::string Sha1Hex(const Bytes& bytes);
 
-// Base64 of the bytes in lines of 64 characters, and the same inside PEM armour.
-std::string Base64Lines(const Bytes& der);
-std::string Pem(const Bytes& der, const std::string& label = "CERTIFICATE");
-Bytes AsBytes(const std::string& text);
-
 // Containers and other objects that are not a plain certificate.
 Bytes Pkcs7Holding(const Bytes& certificate);
 Bytes Pkcs12Holding(const Bytes& certificate);
 Bytes RevocationList();
 Bytes CertificateRequest();
-
-// The publisher certificate checked in beside the tests.
-Bytes PublisherCertificate();
 
 }  // namespace orvel::testing

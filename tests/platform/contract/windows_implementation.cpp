@@ -1,4 +1,4 @@
-// The Windows backend, and the contract cases that Wine cannot show, each with the reason.
+// The Windows backend, and the contract cases that it cannot show, each with the reason.
 // tests/windows/README.md lists the same.
 #include "contract/files_bench.h"
 #include "contract/implementation.h"
@@ -8,17 +8,59 @@
 namespace orvel::contract {
 namespace {
 
-std::map<std::string, std::string, std::less<>> NotHeldUnderWine() {
+using Reasons = std::map<std::string, std::string, std::less<>>;
+
+// Cases of a store kept in folders and files, which the Windows store is not.
+Reasons NotHeldByTheRegistryStore() {
+  const std::string no_store_files =
+      "The Windows store lives in the registry: it has no folder or entry file that a link could "
+      "stand for.";
+  return {
+      {"TrustedPeopleContract.ALinkInTheStoreIsNoEntryAndIsNeitherReadNorRemoved", no_store_files},
+      {"EntryLinkContract.AnAddReplacesTheLinkAndLeavesWhatItLeadsTo", no_store_files},
+      {"StoreFolderLinkContract.IsACryptographicFailureThatLeavesTheLinkedFolderAlone",
+       no_store_files},
+  };
+}
+
+// Cases that Windows holds and Wine does not.
+Reasons NotHeldUnderWine() {
   if (!testing::RunningUnderWine()) return {};
   const std::string deletes_targets =
       "Wine can make no reparse points; it shows the host's links as such, but follows them when "
       "it deletes one, and so deletes the target.";
+  const std::string no_oid_prefix =
+      "Wine writes an attribute without a short name as its bare identifier, without Windows' "
+      "\"OID.\" prefix.";
   return {
       {"FilesContract.DeletionRemovesLinksAsLinksAndSparesTheirTargets", deletes_targets},
       {"FilesContract.DeletingAFolderThatIsALinkRemovesOnlyTheLink",
        "Wine follows a link to a folder when it removes it, and so tries to remove the folder "
        "it points to."},
+      {"CertificateReaderContract.ARefusalSaysThatNoCertificateWasFound",
+       "Wine has no message text for CRYPT_E_NO_MATCH; it reads \"Windows error 2148081673.\""},
+      {"CertificateReaderContract.ValidityBeyondTheClocksRangeStandsAtItsEnds",
+       "crypt32 decodes no time before 1601, where FILETIME begins, and so refuses the "
+       "fixture's start in 1600."},
+      {"RefusedCertificateContract.IsACryptographicFailure/TrailingByte",
+       "Wine's crypt32 takes a certificate followed by a stray byte."},
+      {"RefusedCertificateContract.IsACryptographicFailure/OtherArmour",
+       "Wine's crypt32 reads Base64 under any PEM label as a certificate."},
+      {"RefusedCertificateContract.IsACryptographicFailure/TwoCertificates",
+       "Wine's crypt32 reads the first of two PEM certificates and ignores the rest."},
+      {"SubjectTextContract.IsWrittenAsWindowsWritesX500Names/UnknownAttribute", no_oid_prefix},
+      {"SubjectTextContract.IsWrittenAsWindowsWritesX500Names/LongUnknownAttribute", no_oid_prefix},
+      {"TrustedPeopleContract.ARemovalIsSeenByEveryStoreOpenedAfter",
+       "Wine does not write removals from a certificate store back."},
+      {"ElevationContract.ADeclinedPromptIsThePlatformsCancellationCode",
+       "Wine starts \"runas\" at once: its prompt cannot be declined."},
   };
+}
+
+Reasons NotHeld() {
+  Reasons reasons = NotHeldByTheRegistryStore();
+  reasons.merge(NotHeldUnderWine());
+  return reasons;
 }
 
 }  // namespace
@@ -27,7 +69,7 @@ Implementation SystemImplementation() {
   return {
       .name = "Windows",
       .create = CreateSystemPlatform,
-      .cannot_hold = NotHeldUnderWine(),
+      .cannot_hold = NotHeld(),
       .files_bench = MakeSystemFilesBench,
       .processes_bench = MakeSystemProcessesBench,
   };

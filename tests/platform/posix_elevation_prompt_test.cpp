@@ -1,4 +1,6 @@
-// The stand-in's elevation prompt and administrators check.
+// The stand-in's elevation prompt, R/Windows/System32/consent.exe: what it is asked, where the
+// approved program's streams go, and the answer when there is no prompt program. The elevation
+// contract suite holds the cases that every backend shares.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

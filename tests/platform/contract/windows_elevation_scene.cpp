@@ -1,0 +1,26 @@
+// Under Wine, "runas" starts the program at once: the prompt cannot be answered, and its user is
+// always an administrator.
+#include "contract/elevation_scene.h"
+#include "windows_test_support.h"
+
+namespace orvel::contract {
+namespace {
+
+class WindowsElevationScene final : public ElevationScene {
+ public:
+  std::string ProgramThatExits() const override { return testing::TestChildPath(); }
+  std::string MissingProgram() const override { return "C:\\missing\\nothing.exe"; }
+  void AnswerPrompt(bool) override {}
+  // On Windows itself the answer depends on how the tests were started.
+  std::optional<bool> RunsAsAdministrator() const override {
+    return testing::RunningUnderWine() ? std::optional<bool>(true) : std::nullopt;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ElevationScene> NewElevationScene() {
+  return std::make_unique<WindowsElevationScene>();
+}
+
+}  // namespace orvel::contract
