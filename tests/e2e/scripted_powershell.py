@@ -4,11 +4,14 @@
 It answers the installer's three commands as R/powershell.json says (R: ORVEL_STANDIN_ROOT):
 "version" (printed for the installed-version query; absent: not installed), "install_exit",
 "integration_output" and "integration_exit". Every command line it gets is appended to
-R/powershell.log as one JSON list.
+R/powershell.log as one JSON list. The file that the package installation is given is copied
+to R/handed.appinstaller, since the installer deletes its work folder before it ends.
 """
 
 import json
 import os
+import re
+import shutil
 import sys
 from pathlib import Path
 
@@ -19,6 +22,8 @@ with open(root / "powershell.log", "a") as log:
 
 command = sys.argv[-1]
 if "Add-AppxPackage" in command:
+    path = re.search(r"-Path '((?:[^']|'')*)'", command).group(1).replace("''", "'")
+    shutil.copy(path, root / "handed.appinstaller")
     sys.exit(behaviour.get("install_exit", 0))
 if "ORVEL-INCOMPLETE:" in command:
     sys.stdout.write(behaviour.get("integration_output", ""))

@@ -135,6 +135,49 @@ ORVEL_STAND_IN_INSTALLED_VERSION=$version ORVEL_STAND_IN_INCOMPLETE="the Desktop
 ORVEL_STAND_IN_INSTALL_EXIT=5 run_with_box installation-refused "Orvel installation failed"
 [ -z "$box_code" ] || expect_code "refused installation" 1 "$box_code"
 
+# --- Manifest bytes: every byte of the manifest is judged ------------------------------------
+# U+0000 or a broken UTF-16 code unit anywhere, even after the root element, refuses the manifest
+# with the reader's failure before anything else happens: PowerShell is never started and no work
+# folder is left. A valid UTF-16 manifest still installs, so the refusals are not of UTF-16 itself.
+served=$www/orvel-private/updates/Orvel.appinstaller
+variants=$sandbox/manifests
+mkdir -p "$variants"
+python3 - "$served" "$variants" <<'VARIANTS'
+import sys
+from pathlib import Path
+valid = Path(sys.argv[1]).read_text()
+out = Path(sys.argv[2])
+tail = "\0<<< never judged <MainPackage Uri='https://evil.test/x.msix'/> &&&"
+def utf16(text):
+    return b"\xff\xfe" + text.replace('"utf-8"', '"UTF-16"').encode("utf-16-le", "surrogatepass")
+(out / "utf16").write_bytes(utf16(valid))
+(out / "utf8-nul-tail").write_bytes((valid + tail).encode())
+(out / "utf16-nul-then-text").write_bytes(utf16(valid + tail))
+(out / "utf16-odd-trailing-byte").write_bytes(utf16(valid) + b"<")
+(out / "utf16-ending-in-a-lone-high-surrogate").write_bytes(utf16(valid + "\ud800"))
+VARIANTS
+cp "$served" "$variants/valid"
+
+rm -f "$log"
+cp "$variants/utf16" "$served"
+run_with_box manifest-utf16 "Orvel installation complete"
+[ -z "$box_code" ] || expect_code "UTF-16 manifest" 0 "$box_code"
+grep -q "Add-AppxPackage" "$log" 2>/dev/null || fail "UTF-16 manifest: nothing was installed"
+
+for variant in utf8-nul-tail utf16-nul-then-text utf16-odd-trailing-byte \
+  utf16-ending-in-a-lone-high-surrogate; do
+  rm -f "$log"
+  cp "$variants/$variant" "$served"
+  run_with_box "manifest-$variant" "Orvel installation failed"
+  [ -z "$box_code" ] || expect_code "manifest refused: $variant" 1 "$box_code"
+  [ ! -e "$log" ] || fail "manifest refused: $variant: PowerShell was started"
+  if compgen -G "$WINEPREFIX/drive_c/users/*/Temp/Orvel-Install-*" >/dev/null; then
+    fail "manifest refused: $variant: the work folder was left behind"
+  fi
+done
+cp "$variants/valid" "$served"
+# --- End of the manifest bytes ---------------------------------------------------------------
+
 # How long an already-current run takes, beside three starts of the stand-in (reported only).
 ORVEL_STAND_IN_INSTALLED_VERSION=$version \
   bash "$root/tests/windows/already_current_speed.sh" "$program"

@@ -7,10 +7,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/system_facilities.h"
 #include "platform/text.h"
+#include "platform/xml_characters.h"
 
 namespace orvel::posix {
 namespace {
@@ -48,48 +50,36 @@ std::string Text(const xmlChar* text) {
   return text == nullptr ? "" : std::string(reinterpret_cast<const char*>(text));
 }
 
-std::size_t CountUtf8CodePoints(const xmlChar* text, std::size_t size) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < size; ++i) count += (text[i] & 0xC0) != 0x80;
-  return count;
-}
-
 struct HandlerCloser {
   void operator()(xmlCharEncodingHandler* handler) const { xmlCharEncCloseFunc(handler); }
 };
 
-// Characters of the document after decoding, counted in Unicode code points; a leading
-// byte-order mark is not counted.
-std::size_t CountCharacters(std::span<const std::uint8_t> bytes, xmlCharEncodingHandler* encoder) {
-  const auto* raw = reinterpret_cast<const xmlChar*>(bytes.data());
-  const bool utf8_mark = bytes.size() >= 3 && raw[0] == 0xEF && raw[1] == 0xBB && raw[2] == 0xBF;
-  if (encoder == nullptr) return CountUtf8CodePoints(raw, bytes.size()) - (utf8_mark ? 1 : 0);
-
+// The whole document in UTF-8, decoded from the other encoding that the parser settled on. Every
+// byte is converted, also those after the point where the parser saw the document end; a byte
+// sequence that does not convert, or a partial one at the end, is an encoding error.
+std::vector<std::uint8_t> DecodeWholeDocument(std::span<const std::uint8_t> bytes,
+                                              const xmlCharEncodingHandler& encoder) {
+  constexpr char kUnreadable[] = "The XML document holds bytes that are not valid in its encoding.";
   // A fresh handler of the same encoding, so the parser's conversion state is not touched.
   const std::unique_ptr<xmlCharEncodingHandler, HandlerCloser> handler(
-      xmlFindCharEncodingHandler(encoder->name));
+      xmlFindCharEncodingHandler(encoder.name));
   const std::unique_ptr<xmlBuffer, BufferDeleter> in(
-      xmlBufferCreateStatic(const_cast<xmlChar*>(raw), bytes.size()));
+      xmlBufferCreateStatic(const_cast<std::uint8_t*>(bytes.data()), bytes.size()));
   const std::unique_ptr<xmlBuffer, BufferDeleter> out(xmlBufferCreate());
   if (!handler || !in || !out) throw XmlFailure("The XML document's encoding could not be read.");
-  std::size_t count = 0;
-  bool first = true;
+  std::vector<std::uint8_t> decoded;
   // Each round converts what fits into the output and drops it from the input.
   while (xmlBufferLength(in.get()) > 0) {
     const int before = xmlBufferLength(in.get());
     if (xmlCharEncInFunc(handler.get(), out.get(), in.get()) < 0 ||
         xmlBufferLength(in.get()) == before) {
-      throw XmlFailure("The XML document's encoding could not be read.");
+      throw XmlFailure(kUnreadable);
     }
-    const xmlChar* decoded = xmlBufferContent(out.get());
-    const auto size = static_cast<std::size_t>(xmlBufferLength(out.get()));
-    const bool mark =
-        first && size >= 3 && decoded[0] == 0xEF && decoded[1] == 0xBB && decoded[2] == 0xBF;
-    count += CountUtf8CodePoints(decoded, size) - (mark ? 1 : 0);
+    const xmlChar* chunk = xmlBufferContent(out.get());
+    decoded.insert(decoded.end(), chunk, chunk + xmlBufferLength(out.get()));
     xmlBufferEmpty(out.get());
-    first = false;
   }
-  return count;
+  return decoded;
 }
 
 XmlElement ConvertElement(xmlDoc* document, const xmlNode* node) {
@@ -170,15 +160,17 @@ class LibXmlParser final : public XmlParser {
       throw XmlFailure(ParserMessage(context.get()));
     const xmlNode* root = xmlDocGetRootElement(document.get());
     if (root == nullptr) throw XmlFailure("The XML document has no root element.");
-    // Each character takes at least one byte, so only a longer input can break the cap.
-    if (bytes.size() > settings.max_characters) {
-      xmlCharEncodingHandler* encoder = context->input != nullptr && context->input->buf != nullptr
-                                            ? context->input->buf->encoder
-                                            : nullptr;
-      if (CountCharacters(bytes, encoder) > settings.max_characters) {
-        throw XmlFailure("The XML document holds more than " +
-                         std::to_string(settings.max_characters) + " characters.");
-      }
+    // libxml2 takes U+0000 for the end of its input, and leaves a partial code unit at the end
+    // unread: the whole input is judged here, and counted against the cap.
+    xmlCharEncodingHandler* encoder = context->input != nullptr && context->input->buf != nullptr
+                                          ? context->input->buf->encoder
+                                          : nullptr;
+    const std::size_t characters =
+        encoder == nullptr ? CountXmlCharactersOfUtf8(bytes)
+                           : CountXmlCharactersOfUtf8(DecodeWholeDocument(bytes, *encoder));
+    if (characters > settings.max_characters) {
+      throw XmlFailure("The XML document holds more than " +
+                       std::to_string(settings.max_characters) + " characters.");
     }
     return ConvertElement(document.get(), root);
   }

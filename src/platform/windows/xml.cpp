@@ -4,9 +4,11 @@
 
 #include "platform/failure.h"
 #include "platform/system_facilities.h"
+#include "platform/text.h"
 #include "platform/windows/com_pointer.h"
 #include "platform/windows/system_function.h"
 #include "platform/windows/wide_text.h"
+#include "platform/xml_characters.h"
 
 namespace orvel::windows {
 namespace {
@@ -14,6 +16,7 @@ namespace {
 using CreateXmlReaderFunction = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
 
 constexpr std::wstring_view kXmlnsNamespace = L"http://www.w3.org/2000/xmlns/";
+constexpr HRESULT kDocumentTypeProhibited = static_cast<HRESULT>(0xC00CEE4F);  // WC_E_DTDPROHIBITED
 
 CreateXmlReaderFunction BindCreateXmlReader() {
   static const auto bound =
@@ -52,11 +55,18 @@ class DocumentReader {
         XmlElement element = std::move(open.back());
         open.pop_back();
         Close(std::move(element), open, roots);
+      } else if (type == XmlNodeType_XmlDeclaration) {
+        ReadDeclaredEncoding();
       }
     }
     if (FAILED(result)) Fail(result);
     if (roots.empty()) throw XmlFailure("The XML document has no root element.");
     return std::move(roots.front());
+  }
+
+  // True when the document is in UTF-8: its declaration names no other encoding.
+  bool DeclaresUtf8() const {
+    return declared_encoding_.empty() || EqualsIgnoringAsciiCase(declared_encoding_, "UTF-8");
   }
 
  private:
@@ -65,7 +75,17 @@ class DocumentReader {
     (open.empty() ? roots : open.back().children).push_back(std::move(element));
   }
 
+  void ReadDeclaredEncoding() {
+    if (reader_->MoveToAttributeByName(L"encoding", nullptr) == S_OK) {
+      declared_encoding_ = Text(&IXmlReader::GetValue);
+    }
+    reader_->MoveToElement();
+  }
+
   [[noreturn]] void Fail(HRESULT result) {
+    if (result == kDocumentTypeProhibited) {
+      throw XmlFailure("The XML document holds a document type declaration, which is not allowed.");
+    }
     UINT line = 0;
     UINT position = 0;
     reader_->GetLineNumber(&line);
@@ -109,6 +129,7 @@ class DocumentReader {
   }
 
   IXmlReader* reader_;
+  std::string declared_encoding_;
 };
 
 enum class Encoding { kBytes, kUtf16LittleEndian, kUtf16BigEndian };
@@ -126,22 +147,11 @@ Encoding DetectEncoding(std::span<const std::uint8_t> bytes) {
   return Encoding::kBytes;
 }
 
-// The characters of the document, counted as code points after the byte-order mark. XmlLite has
-// no cap of its own, so the count is made here; in a byte encoding, each byte that starts a UTF-8
-// sequence is one character.
+// The characters of the whole document, U+0000 and broken UTF-16 refused wherever they stand:
+// XmlLite has no cap of its own, and Wine's takes U+0000 for the end of the document.
 std::size_t CountCharacters(std::span<const std::uint8_t> bytes, Encoding encoding) {
-  std::size_t count = 0;
-  if (encoding == Encoding::kBytes) {
-    for (const std::uint8_t byte : bytes) count += (byte & 0xC0) != 0x80 ? 1 : 0;
-    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) --count;
-    return count;
-  }
-  const bool little = encoding == Encoding::kUtf16LittleEndian;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const unsigned unit = little ? bytes[i] | (bytes[i + 1] << 8) : (bytes[i] << 8) | bytes[i + 1];
-    if (unit < 0xDC00 || unit > 0xDFFF) ++count;  // a low surrogate ends a pair counted once
-  }
-  return count - ((bytes[0] == 0xFF || bytes[0] == 0xFE) ? 1 : 0);
+  if (encoding == Encoding::kBytes) return CountXmlCharactersOfByteEncoding(bytes);
+  return CountXmlCharactersOfUtf16(bytes, encoding == Encoding::kUtf16BigEndian);
 }
 
 // The bytes with one line feed after them, in their encoding. White space after the document
@@ -195,7 +205,11 @@ class XmlLiteParser final : public XmlParser {
     *stream.put() = SHCreateMemStream(padded.data(), static_cast<UINT>(padded.size()));
     if (stream.get() == nullptr) throw XmlFailure("The XML document could not be opened.");
     Require(reader->SetInput(stream.get()), "SetInput");
-    return DocumentReader(reader.get()).ReadRoot();
+    DocumentReader document(reader.get());
+    XmlElement root = document.ReadRoot();
+    // Wine's reader lets bytes that are no UTF-8 pass after the root element.
+    if (encoding == Encoding::kBytes && document.DeclaresUtf8()) CountXmlCharactersOfUtf8(bytes);
+    return root;
   }
 };
 

@@ -57,9 +57,28 @@ Reasons NotHeldUnderWine() {
   };
 }
 
+// XmlLite as Wine has it.
+Reasons XmlNotHeldUnderWine() {
+  if (!testing::RunningUnderWine()) return {};
+  const std::string crashes_on_long_utf16 =
+      "Wine's XmlLite crashes on a UTF-16 document of more than about 4,000 characters.";
+  return {
+      {"XmlEncodingContract.TakesTheEncodingFromTheMarkOrTheDeclaration/Utf16BigEndianDeclared",
+       "Wine's XmlLite reads no big-endian UTF-16: it finds no root element."},
+      {"XmlEncodingContract.TakesTheEncodingFromTheMarkOrTheDeclaration/Latin1Declared",
+       "Wine's XmlLite knows no encoding beside UTF-8 and UTF-16 and refuses the name "
+       "ISO-8859-1."},
+      {"XmlRefusalContract.IsAnXmlFailure/UnboundPrefix",
+       "Wine's XmlLite accepts a prefix that no namespace declaration binds."},
+      {"XmlCapContract.CountsDecodedCharacters/Utf16AtTheCap", crashes_on_long_utf16},
+      {"XmlCapContract.CountsDecodedCharacters/Utf16PairsAtTheCap", crashes_on_long_utf16},
+  };
+}
+
 Reasons NotHeld() {
   Reasons reasons = NotHeldByTheRegistryStore();
   reasons.merge(NotHeldUnderWine());
+  reasons.merge(XmlNotHeldUnderWine());
   return reasons;
 }
 
