@@ -52,11 +52,16 @@ TEST_P(ElevationContract, AFailedStartCarriesAWindowsCode) {
   }
 }
 
-TEST_P(ElevationContract, TheAdministratorsCheckAnswersForThisProcess) {
-  const std::optional<bool> expected = scene_->RunsAsAdministrator();
-  const bool administrator = elevation_.IsAdministrator();
-  if (!expected) GTEST_SKIP() << "whether this process runs as an administrator is unknown here";
-  EXPECT_EQ(administrator, *expected);
+// The answer that matters: an administrator, and only one, may open the machine's store for
+// writing. Under Wine the user always is one; on Windows it depends on how the tests started.
+TEST_P(ElevationContract, TheAdministratorsCheckAgreesWithWritingTheMachineStore) {
+  bool can_write = true;
+  try {
+    platform_->certificates().OpenMachineTrustedPeople(StoreAccess::kReadWrite);
+  } catch (const CryptographicFailure&) {
+    can_write = false;
+  }
+  EXPECT_EQ(elevation_.IsAdministrator(), can_write);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ElevationContract,

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace orvel::contract {
@@ -17,8 +16,6 @@ class ElevationScene {
   virtual std::string MissingProgram() const = 0;
   // The prompt approves, or declines, every start from now on.
   virtual void AnswerPrompt(bool approve) = 0;
-  // Whether this test process runs as an administrator, when the scene knows it.
-  virtual std::optional<bool> RunsAsAdministrator() const = 0;
 };
 
 // The scene of this build's system backend.

@@ -1,5 +1,4 @@
 // The stand-in's prompt is R/Windows/System32/consent.exe, under a machine root of the case's own.
-#include <unistd.h>
 
 #include "contract/elevation_scene.h"
 #include "support/standin_machine.h"
@@ -16,7 +15,6 @@ class StandInElevationScene final : public ElevationScene {
     machine_.WriteExecutable("Windows/System32/consent.exe",
                              approve ? "#!/bin/sh\nexit 0\n" : "#!/bin/sh\nexit 1\n");
   }
-  std::optional<bool> RunsAsAdministrator() const override { return geteuid() == 0; }
 
  private:
   testing::StandInMachine machine_;

@@ -11,10 +11,6 @@ class WindowsElevationScene final : public ElevationScene {
   std::string ProgramThatExits() const override { return testing::TestChildPath(); }
   std::string MissingProgram() const override { return "C:\\missing\\nothing.exe"; }
   void AnswerPrompt(bool) override {}
-  // On Windows itself the answer depends on how the tests were started.
-  std::optional<bool> RunsAsAdministrator() const override {
-    return testing::RunningUnderWine() ? std::optional<bool>(true) : std::nullopt;
-  }
 };
 
 }  // namespace
