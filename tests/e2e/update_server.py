@@ -10,7 +10,10 @@ Prints "ready" once listening. RULES.json maps a request path to an object with 
   body (text) or body_file (path), short_body (send N bytes less than declared, then close),
   extra_body (send N bytes more than declared), stall_headers (true: never answer),
   stall_body_after (send N bytes of the body, then wait),
-  echo_request (true: the body is the request line and headers as received).
+  echo_request (true: the body is the request line and headers as received),
+  earlier_content_length (a Content-Length of this value goes out before the true one),
+  switching_protocols (this text follows a 101 Switching Protocols answer, then the server
+  closes the connection without a final response).
 Every request appends "GET /path" to DIR/../requests.log.
 """
 
@@ -63,6 +66,15 @@ def make_handler(root, rules, log_path, log_lock):
             if rule.get("stall_headers"):
                 self.stall()
                 return
+            if "switching_protocols" in rule:
+                self.send_response(101)
+                self.send_header("Upgrade", "orvel-test")
+                self.send_header("Connection", "Upgrade")
+                self.end_headers()
+                self.wfile.write(rule["switching_protocols"].encode("utf-8"))
+                self.wfile.flush()
+                self.close_connection = True
+                return
             if rule.get("echo_request"):
                 body = (self.requestline + "\r\n" + str(self.headers)).encode("latin-1")
             elif "body_file" in rule:
@@ -73,6 +85,8 @@ def make_handler(root, rules, log_path, log_lock):
             headers = {}
             if "location" in rule:
                 headers["Location"] = rule["location"]
+            if "earlier_content_length" in rule:
+                headers["Content-Length"] = str(rule["earlier_content_length"])
             self.answer(rule.get("status", 200), headers, body,
                         declared=rule.get("content_length", len(body)),
                         declare="content_length" not in rule or
