@@ -178,10 +178,7 @@ class WinHttpClient final : public HttpClient {
     // The wait for the headers has a limit of its own (90 seconds unless set).
     SetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
               TimeoutMilliseconds(settings_));
-    if (!settings_.follow_redirects) {
-      SetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY,
-                WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
-    }
+    SetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
     if (!settings_.use_cookies) {
       SetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES);
     }
@@ -197,6 +194,9 @@ class WinHttpClient final : public HttpClient {
 class WinHttps final : public Https {
  public:
   std::unique_ptr<HttpClient> CreateClient(const HttpClientSettings& settings) override {
+    if (settings.follow_redirects) {
+      throw NotSupportedFailure("This client does not follow redirects.");
+    }
     if (settings.automatic_decompression) {
       throw NotSupportedFailure("This client does not decompress responses.");
     }
