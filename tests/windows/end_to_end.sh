@@ -144,12 +144,14 @@ ORVEL_STAND_IN_INSTALLED_VERSION=$version \
 # --- Malformed answers to the manifest's request ------------------------------------------------
 # Each is a connection failure at once (far below the 180-second wait for headers), with the
 # connection-failure text, before any command reaches PowerShell and with no work folder left.
+# Wine's relay trace of MessageBoxW alone shows the box's text.
 connection_text="The verified Orvel server could not be reached. Check the internet connection and try again."
+wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d user32.MessageBoxW /f >/dev/null
 malformed_case() {  # case name, the rule for the manifest's path (JSON)
   local name=$1 started=$SECONDS trace=$sandbox/$1.trace
   printf '{"/orvel-private/updates/Orvel.appinstaller": %s}\n' "$2" >"$rules"
   rm -f "$log"
-  WINEDEBUG=+dialog run_with_box "$name" "Orvel installation failed" 2>"$trace"
+  WINEDEBUG=+relay run_with_box "$name" "Orvel installation failed" 2>"$trace"
   rm -f "$rules"
   [ -n "$box_code" ] || return 0
   expect_code "$name" 1 "$box_code"
@@ -165,6 +167,7 @@ malformed_case two-content-lengths \
   "{\"body_file\": \"$www/orvel-private/updates/Orvel.appinstaller\", \"earlier_content_length\": 5}"
 malformed_case switching-protocols-then-bytes '{"switching_protocols": "bytes of another protocol"}'
 malformed_case switching-protocols-then-close '{"switching_protocols": ""}'
+wine reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null
 # --- End of the malformed answers ----------------------------------------------------------------
 
 # Wine's processes end before the display does, so none of them complains of a lost display.

@@ -189,13 +189,25 @@ TEST_P(HttpsContract, HeadersThatDoNotArriveAreAnHttpTimeout) {
   EXPECT_LT(Clock::now() - start, kAtOnce);
 }
 
-// Send returns with the headers while the server still holds back the rest of the body.
+// Send returns with the headers while the server still holds back the rest of the body; a
+// read gets what has come, and the next one, which gets nothing, times out.
 TEST_P(HttpsContract, BodyIsStreamedAndAStalledReadTimesOut) {
   ORVEL_SKIP_WHERE_NOT_HELD(GetParam());
   ORVEL_SERVE(https_, R"({"/slow": {"body": "0123456789", "stall_body_after": 4}})");
   const auto response = https_.Send(https_.Address("/slow"), 2s);
   EXPECT_EQ(response->StatusCode(), 200);
   EXPECT_EQ(response->ContentLength(), 10);
+  const auto body = response->OpenBody();
+  std::vector<std::uint8_t> chunk(4);
+  EXPECT_EQ(body->Read(chunk), 4u);
+  EXPECT_THROW(body->Read(chunk), HttpTimeoutFailure);
+}
+
+// A read returns the bytes that have come without waiting to fill its buffer.
+TEST_P(HttpsContract, AReadTakesWhatHasCome) {
+  ORVEL_SKIP_WHERE_NOT_HELD(GetParam());
+  ORVEL_SERVE(https_, R"({"/slow": {"body": "0123456789", "stall_body_after": 4}})");
+  const auto response = https_.Send(https_.Address("/slow"), 2s);
   const auto body = response->OpenBody();
   std::vector<std::uint8_t> chunk(16384);
   std::size_t received = 0;

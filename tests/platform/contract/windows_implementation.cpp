@@ -4,6 +4,14 @@
 
 namespace orvel::contract {
 
-Implementation SystemImplementation() { return {"Windows", CreateSystemPlatform, {}}; }
+Implementation SystemImplementation() {
+  return {"Windows",
+          CreateSystemPlatform,
+          {
+              {"HttpsContract.AReadTakesWhatHasCome",
+               "Wine's WinHttpReadData waits to fill the whole buffer, so a read of a stalled "
+               "body times out without the bytes that had come"},
+          }};
+}
 
 }  // namespace orvel::contract
