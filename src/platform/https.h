@@ -17,6 +17,8 @@ namespace orvel {
 // The client's settings; everything not named stays at the system's default (the system proxy
 // and the system's validation of server certificates among them).
 struct HttpClientSettings {
+  // No client follows redirects: a redirect is the response itself, and a client asked to
+  // follow them is refused with a NotSupportedFailure, as is one asked to decompress.
   bool follow_redirects = false;
   bool automatic_decompression = false;
   bool use_cookies = false;
@@ -50,8 +52,9 @@ class HttpRequest {
   // Adds a header through the client's header parser.
   virtual void AddHeader(std::string_view name, std::string_view value) = 0;
   // Sends the request and returns once the headers have arrived. No usable connection is a
-  // ConnectionFailure; headers that do not arrive within the time-out are an
-  // HttpTimeoutFailure.
+  // ConnectionFailure, and so is an answer that is malformed before its headers are complete
+  // (two different Content-Length values, or the connection closed before a final response);
+  // headers that do not arrive within the time-out are an HttpTimeoutFailure.
   virtual std::unique_ptr<HttpResponse> Send() = 0;
 };
 

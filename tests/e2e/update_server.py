@@ -5,12 +5,18 @@ says so, misbehaves on purpose.
     update_server.py --root DIR --cert CERT.pem --key KEY.pem --host 127.0.0.1 --port 443
                      [--rules RULES.json]
 
-Prints "ready" once listening. RULES.json maps a request path to an object with any of:
-  status (int), location (text), content_length (int, or null for no header),
-  body (text) or body_file (path), short_body (send N bytes less than declared, then close),
+Prints "ready" once listening. RULES.json, read again for each request so that a test can change
+it between requests, maps a request path to an object with any of:
+  status (int), location (text), headers (more headers, by name),
+  content_length (int, or null for no header), chunked (true: the body in chunked coding),
+  body (text), body_file (path) or pattern (a body of N letters in the tests' pattern),
+  short_body (send N bytes less than declared, then close),
   extra_body (send N bytes more than declared), stall_headers (true: never answer),
   stall_body_after (send N bytes of the body, then wait),
-  echo_request (true: the body is the request line and headers as received).
+  echo_request (true: the body is the request line and headers as received),
+  earlier_content_length (a Content-Length of this value goes out before the true one),
+  switching_protocols (this text follows a 101 Switching Protocols answer, then the server
+  closes the connection without a final response).
 Every request appends "GET /path" to DIR/../requests.log.
 """
 
@@ -28,7 +34,19 @@ import time
 STALL_SECONDS = 300
 
 
-def make_handler(root, rules, log_path, log_lock):
+def pattern(size):
+    """The tests' pattern of letters, the same as the C++ tests make."""
+    return bytes(ord("a") + i * 31 % 26 for i in range(size))
+
+
+def load_rules(path):
+    if not path or not os.path.exists(path):
+        return {}
+    with open(path, encoding="utf-8") as file:
+        return json.load(file)
+
+
+def make_handler(root, rules_path, log_path, log_lock):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -44,7 +62,7 @@ def make_handler(root, rules, log_path, log_lock):
             with log_lock, open(log_path, "a", encoding="utf-8") as log:
                 log.write(f"GET {self.path}\n")
             path = self.path.split("?", 1)[0]
-            rule = rules.get(path)
+            rule = load_rules(rules_path).get(path)
             if rule is None:
                 self.serve_file(path)
             else:
@@ -63,16 +81,32 @@ def make_handler(root, rules, log_path, log_lock):
             if rule.get("stall_headers"):
                 self.stall()
                 return
+            if "switching_protocols" in rule:
+                self.send_response(101)
+                self.send_header("Upgrade", "orvel-test")
+                self.send_header("Connection", "Upgrade")
+                self.end_headers()
+                self.wfile.write(rule["switching_protocols"].encode("utf-8"))
+                self.wfile.flush()
+                self.close_connection = True
+                return
             if rule.get("echo_request"):
                 body = (self.requestline + "\r\n" + str(self.headers)).encode("latin-1")
             elif "body_file" in rule:
                 with open(rule["body_file"], "rb") as file:
                     body = file.read()
+            elif "pattern" in rule:
+                body = pattern(rule["pattern"])
             else:
                 body = rule.get("body", "").encode("utf-8")
-            headers = {}
+            headers = dict(rule.get("headers", {}))
+            if rule.get("chunked"):
+                self.send_chunked(rule.get("status", 200), headers, body)
+                return
             if "location" in rule:
                 headers["Location"] = rule["location"]
+            if "earlier_content_length" in rule:
+                headers["Content-Length"] = str(rule["earlier_content_length"])
             self.answer(rule.get("status", 200), headers, body,
                         declared=rule.get("content_length", len(body)),
                         declare="content_length" not in rule or
@@ -105,6 +139,17 @@ def make_handler(root, rules, log_path, log_lock):
             self.wfile.write(body)
             self.wfile.flush()
 
+        def send_chunked(self, status, headers, body):
+            self.send_response(status)
+            for name, value in headers.items():
+                self.send_header(name, value)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            if body:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(body), body))
+            self.wfile.write(b"0\r\n\r\n")
+            self.wfile.flush()
+
         def stall(self):
             # Waits until the client gives up (its close shows as readable end of file).
             self.close_connection = True
@@ -128,10 +173,6 @@ def main():
     parser.add_argument("--rules")
     arguments = parser.parse_args()
 
-    rules = {}
-    if arguments.rules:
-        with open(arguments.rules, encoding="utf-8") as file:
-            rules = json.load(file)
     root = os.path.abspath(arguments.root)
     log_path = os.path.join(os.path.dirname(root), "requests.log")
 
@@ -139,7 +180,7 @@ def main():
     context.load_cert_chain(arguments.cert, arguments.key)
     server = http.server.ThreadingHTTPServer(
         (arguments.host, arguments.port),
-        make_handler(root, rules, log_path, threading.Lock()))
+        make_handler(root, arguments.rules, log_path, threading.Lock()))
     server.daemon_threads = True
     server.socket = context.wrap_socket(server.socket, server_side=True)
     # One write, so that a reader that stops at the line end never sees half of it.

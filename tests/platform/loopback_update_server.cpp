@@ -96,18 +96,23 @@ const fs::path* PrepareSandbox(std::string& why_not) {
     const fs::path& folder = owned.path;
     const std::string host(kApprovedServerHost);
     const std::string f = folder.string();
+    // A CA and a server certificate from it, the files named after the prefix.
+    const auto make_pair = [&](const std::string& prefix) {
+      return Run("cd " + f +
+                 " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+                 "-nodes -keyout " +
+                 prefix + "ca.key -out " + prefix +
+                 "ca.pem -days 2 -subj '/CN=Orvel Test CA' 2>/dev/null && "
+                 "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " +
+                 prefix + "server.key -out " + prefix + "server.csr -subj '/CN=" + host +
+                 "' 2>/dev/null && openssl x509 -req -in " + prefix + "server.csr -CA " + prefix +
+                 "ca.pem -CAkey " + prefix + "ca.key -CAcreateserial -out " + prefix +
+                 "server.pem -days 2 -extfile ext.cnf 2>/dev/null");
+    };
     const bool made =
         WriteText(folder / "ext.cnf",
                   "subjectAltName=DNS:" + host + ",DNS:localhost,IP:127.0.0.1\n") &&
-        Run("cd " + f +
-            " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
-            "-nodes -keyout ca.key -out ca.pem -days 2 -subj '/CN=Orvel Test CA' 2>/dev/null && "
-            "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "
-            "server.key -out server.csr -subj '/CN=" +
-            host +
-            "' 2>/dev/null && "
-            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out "
-            "server.pem -days 2 -extfile ext.cnf 2>/dev/null") &&
+        make_pair("") && make_pair("untrusted-") &&
         WriteText(folder / "hosts", "127.0.0.1 localhost " + host + " wrong-name.test\n");
     if (!made) {
       failure = "could not make the test certificates";
@@ -131,7 +136,8 @@ const fs::path* PrepareSandbox(std::string& why_not) {
 }  // namespace
 
 std::unique_ptr<LoopbackUpdateServer> LoopbackUpdateServer::Start(const std::string& rules_json,
-                                                                  std::string& why_not) {
+                                                                  std::string& why_not, int port,
+                                                                  Issuer issuer) {
   const fs::path* sandbox = PrepareSandbox(why_not);
   if (sandbox == nullptr) return nullptr;
   static int serial = 0;
@@ -149,11 +155,16 @@ std::unique_ptr<LoopbackUpdateServer> LoopbackUpdateServer::Start(const std::str
   posix_spawn_file_actions_adddup2(&actions, ready_pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, ready_pipe[0]);
   const std::string root = (folder / "root").string(), rules = (folder / "rules.json").string(),
-                    cert = (*sandbox / "server.pem").string(),
-                    key = (*sandbox / "server.key").string();
-  std::vector<std::string> arguments = {
-      "python3", ORVEL_UPDATE_SERVER, "--root", root,  "--cert",  cert, "--key", key,
-      "--host",  "127.0.0.1",         "--port", "443", "--rules", rules};
+                    prefix = issuer == Issuer::kTrustedCa ? "" : "untrusted-",
+                    cert = (*sandbox / (prefix + "server.pem")).string(),
+                    key = (*sandbox / (prefix + "server.key")).string();
+  std::vector<std::string> arguments = {"python3", ORVEL_UPDATE_SERVER,
+                                        "--root",  root,
+                                        "--cert",  cert,
+                                        "--key",   key,
+                                        "--host",  "127.0.0.1",
+                                        "--port",  std::to_string(port),
+                                        "--rules", rules};
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -14,9 +14,13 @@ namespace orvel::testing {
 
 class LoopbackUpdateServer {
  public:
+  // Who issued the server's certificate: the CA that stands in for the system's bundle, or
+  // another that nobody trusts.
+  enum class Issuer { kTrustedCa, kUntrustedCa };
   // Nothing, with the reason, when this process cannot have namespaces of its own.
   static std::unique_ptr<LoopbackUpdateServer> Start(const std::string& rules_json,
-                                                     std::string& why_not);
+                                                     std::string& why_not, int port = 443,
+                                                     Issuer issuer = Issuer::kTrustedCa);
   ~LoopbackUpdateServer();
   LoopbackUpdateServer(const LoopbackUpdateServer&) = delete;
   LoopbackUpdateServer& operator=(const LoopbackUpdateServer&) = delete;

@@ -97,11 +97,13 @@ cp "$build/orvel_powershell_stand_in.exe" "$powershell/powershell.exe"
 export ORVEL_STAND_IN_LOG='C:\powershell.log'
 log=$WINEPREFIX/drive_c/powershell.log
 
-python3 "$root/tests/windows/https_server.py" 127.0.0.1 443 "$pki/trusted/server.pem" "$pki/trusted/server.key" \
-  "$www" "$sandbox/ready-e2e" &
+# The server reads its rules for misbehaving again at each request; a case may set them.
+rules=$sandbox/e2e-rules.json
+python3 "$root/tests/e2e/update_server.py" --root "$www" --cert "$pki/trusted/server.pem" \
+  --key "$pki/trusted/server.key" --host 127.0.0.1 --port 443 --rules "$rules" >"$sandbox/ready-e2e" &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -f "$sandbox/ready-e2e" ] && break; sleep 0.1; done
+for _ in $(seq 100); do grep -qx ready "$sandbox/ready-e2e" 2>/dev/null && break; sleep 0.1; done
 
 # Not installed yet: the certificate goes into the machine's store through the elevated child
 # (Wine starts "runas" without a prompt), then the package and the integration.
@@ -181,6 +183,35 @@ cp "$variants/valid" "$served"
 # How long an already-current run takes, beside three starts of the stand-in (reported only).
 ORVEL_STAND_IN_INSTALLED_VERSION=$version \
   bash "$root/tests/windows/already_current_speed.sh" "$program"
+
+# --- Malformed answers to the manifest's request ------------------------------------------------
+# Each is a connection failure at once (far below the 180-second wait for headers), with the
+# connection-failure text, before any command reaches PowerShell and with no work folder left.
+# Wine's relay trace of MessageBoxW alone shows the box's text.
+connection_text="The verified Orvel server could not be reached. Check the internet connection and try again."
+wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d user32.MessageBoxW /f >/dev/null
+malformed_case() {  # case name, the rule for the manifest's path (JSON)
+  local name=$1 started=$SECONDS trace=$sandbox/$1.trace
+  printf '{"/orvel-private/updates/Orvel.appinstaller": %s}\n' "$2" >"$rules"
+  rm -f "$log"
+  WINEDEBUG=+relay run_with_box "$name" "Orvel installation failed" 2>"$trace"
+  rm -f "$rules"
+  [ -n "$box_code" ] || return 0
+  expect_code "$name" 1 "$box_code"
+  local elapsed=$((SECONDS - started))
+  [ "$elapsed" -lt 30 ] || fail "$name: the failure took $elapsed seconds"
+  grep -qF "$connection_text" "$trace" || fail "$name: the box did not show the connection-failure text"
+  [ ! -s "$log" ] || fail "$name: PowerShell was run: $(cat "$log")"
+  if compgen -G "$WINEPREFIX/drive_c/users/*/Temp/Orvel-Install-*" >/dev/null; then
+    fail "$name: the work folder was left behind"
+  fi
+}
+malformed_case two-content-lengths \
+  "{\"body_file\": \"$www/orvel-private/updates/Orvel.appinstaller\", \"earlier_content_length\": 5}"
+malformed_case switching-protocols-then-bytes '{"switching_protocols": "bytes of another protocol"}'
+malformed_case switching-protocols-then-close '{"switching_protocols": ""}'
+wine reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null
+# --- End of the malformed answers ----------------------------------------------------------------
 
 # Wine's processes end before the display does, so none of them complains of a lost display.
 wineserver -k 2>/dev/null || true

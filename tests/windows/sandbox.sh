@@ -7,7 +7,8 @@ sandbox=$build/sandbox
 rm -rf "$sandbox" && mkdir -p "$sandbox/www" "$sandbox/screenshots"
 
 ip link set lo up
-printf '127.0.0.1 localhost updates.orvel.test\n' >"$sandbox/hosts"
+# wrong-name.test reaches the server under a name its certificate does not hold.
+printf '127.0.0.1 localhost updates.orvel.test wrong-name.test\n' >"$sandbox/hosts"
 mount --bind "$sandbox/hosts" /etc/hosts
 mount --bind "$pki/trusted/ca.pem" /etc/ssl/certs/ca-certificates.crt
 
@@ -18,12 +19,15 @@ wineboot -i >/dev/null 2>&1
 wineserver -w  # the new prefix is complete once its first server has ended
 
 servers=()
+# The HTTPS contract's test program sets the server's rules in this file (tests/e2e/update_server.py
+# reads it at each request) and reads its log of requests.
+rules=$sandbox/https-rules.json
 start_server() {  # port, certificate folder
   local ready=$sandbox/ready-$1
-  python3 "$root/tests/windows/https_server.py" 127.0.0.1 "$1" "$pki/$2/server.pem" "$pki/$2/server.key" \
-    "$sandbox/www" "$ready" &
+  python3 "$root/tests/e2e/update_server.py" --root "$sandbox/www" --cert "$pki/$2/server.pem" \
+    --key "$pki/$2/server.key" --host 127.0.0.1 --port "$1" --rules "$rules" >"$ready" &
   servers+=($!)
-  for _ in $(seq 100); do [ -f "$ready" ] && return; sleep 0.1; done
+  for _ in $(seq 100); do grep -qx ready "$ready" 2>/dev/null && return; sleep 0.1; done
   echo "the test server on port $1 did not start" >&2
   exit 1
 }
@@ -38,7 +42,7 @@ start_server 443 trusted
 start_server 8443 untrusted
 # One test program at a time: Wine, started for several at once on a fresh prefix, now and then
 # leaves a finished program hanging at its exit.
-ORVEL_TEST_HTTPS_HOST=updates.orvel.test \
+ORVEL_TEST_HTTPS_RULES=$(winepath -w "$rules") ORVEL_TEST_HTTPS_LOG=$(winepath -w "$sandbox/requests.log") \
   ctest --test-dir "$build" --output-on-failure --timeout 120
 stop_servers
 # Wine's desktop process of the runs without a display would hold on to their lack of one.

@@ -81,7 +81,11 @@ void HttpsTransfer::AwaitHeaders() {
     Drive(deadline);
   }
   if (headers_complete_) return;
+  if (!malformed_.empty()) throw ConnectionFailure(malformed_);
   if (result_ == CURLE_OPERATION_TIMEDOUT) throw HttpTimeoutFailure(error_);
+  if (result_ == CURLE_OK) {
+    throw ConnectionFailure("The server closed the connection before its final response.");
+  }
   throw ConnectionFailure(*error_ != '\0' ? error_ : curl_easy_strerror(result_));
 }
 
@@ -154,9 +158,17 @@ std::size_t HttpsTransfer::OnHeader(char* data, std::size_t size, std::size_t co
 std::size_t HttpsTransfer::TakeHeader(std::string_view line) {
   if (line.starts_with("HTTP/")) {
     content_length_.reset();
+    length_declared_ = false;
   } else if (line.size() > kContentLength.size() &&
              EqualsIgnoringAsciiCase(line.substr(0, kContentLength.size()), kContentLength)) {
-    content_length_ = ParseLength(line.substr(kContentLength.size()));
+    const auto length = ParseLength(line.substr(kContentLength.size()));
+    // Two lengths leave the end of the body, and so the response, undefined.
+    if (length_declared_ && length != content_length_ && !headers_complete_) {
+      malformed_ = "The server's response declares two different lengths.";
+      return 0;  // aborts the transfer
+    }
+    content_length_ = length;
+    length_declared_ = true;
   } else if (TrimLine(line).empty()) {
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
@@ -175,6 +187,9 @@ std::size_t HttpsTransfer::OnBody(char* data, std::size_t size, std::size_t coun
 }
 
 std::size_t HttpsTransfer::TakeBody(std::span<const std::uint8_t> data) {
+  // What follows an interim answer that switched protocols is no response to this request; it
+  // is read past, so that the connection's end shows.
+  if (!headers_complete_) return data.size();
   const std::size_t room = target_.size() - delivered_;
   // No read is waiting for bytes: libcurl keeps them until the next one.
   if (room == 0 || pending_offset_ < pending_.size()) return CURL_WRITEFUNC_PAUSE;

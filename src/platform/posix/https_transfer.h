@@ -59,6 +59,9 @@ class HttpsTransfer {
   CURLcode result_ = CURLE_OK;
   int status_ = 0;
   std::optional<std::int64_t> content_length_;
+  // Whether the response so far has a Content-Length header, and what made it unusable.
+  bool length_declared_ = false;
+  std::string malformed_;
   // Where the body read in progress puts its bytes, and how many it has so far.
   std::span<std::uint8_t> target_;
   std::size_t delivered_ = 0;

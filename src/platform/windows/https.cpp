@@ -1,6 +1,10 @@
 // The HTTPS client over WinHTTP: the system proxy and the system's validation of server
 // certificates, no redirects, no decompression, no cookies.
+#include <algorithm>
 #include <charconv>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/system_facilities.h"
@@ -82,6 +86,39 @@ class WinHttpBody final : public HttpBodyStream {
   std::int64_t received_ = 0;
 };
 
+// A length that is not a plain decimal number counts as none declared.
+std::optional<std::int64_t> ParseLength(std::wstring_view text) {
+  std::string digits;
+  for (const wchar_t c : text) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    digits.push_back(static_cast<char>(c));
+  }
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Whether the Content-Length headers, or the values one header lists, differ.
+bool LengthsConflict(const std::vector<std::wstring>& headers) {
+  std::vector<std::optional<std::int64_t>> values;
+  for (const std::wstring& header : headers) {
+    for (std::size_t start = 0;;) {
+      const std::size_t comma = header.find(L',', start);
+      std::wstring_view value(header.data() + start,
+                              (comma == std::wstring::npos ? header.size() : comma) - start);
+      while (!value.empty() && value.front() == L' ') value.remove_prefix(1);
+      while (!value.empty() && value.back() == L' ') value.remove_suffix(1);
+      values.push_back(ParseLength(value));
+      if (comma == std::wstring::npos) break;
+      start = comma + 1;
+    }
+  }
+  return std::adjacent_find(values.begin(), values.end(), std::not_equal_to<>()) != values.end();
+}
+
 class WinHttpResponse final : public HttpResponse {
  public:
   explicit WinHttpResponse(Internet request) : request_(std::move(request)) {
@@ -92,8 +129,15 @@ class WinHttpResponse final : public HttpResponse {
                              WINHTTP_NO_HEADER_INDEX)) {
       ThrowRequestError(GetLastError());
     }
+    // WinHTTP may stop at an interim answer, such as a 101 that the request never asked for.
+    if (status < 200) throw ConnectionFailure("The server sent no final response.");
     status_ = static_cast<int>(status);
-    length_ = ReadContentLength();
+    const std::vector<std::wstring> lengths = ContentLengthHeaders();
+    // Two lengths leave the end of the body, and so the response, undefined.
+    if (LengthsConflict(lengths)) {
+      throw ConnectionFailure("The server's response declares two different lengths.");
+    }
+    if (!lengths.empty()) length_ = ParseLength(lengths.front());
   }
 
   int StatusCode() const override { return status_; }
@@ -103,25 +147,21 @@ class WinHttpResponse final : public HttpResponse {
   }
 
  private:
-  // A length that is not a plain decimal number counts as none declared.
-  std::optional<std::int64_t> ReadContentLength() const {
-    wchar_t text[32] = {};
-    DWORD size = sizeof text;
-    if (!WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_CONTENT_LENGTH,
-                             WINHTTP_HEADER_NAME_BY_INDEX, text, &size, WINHTTP_NO_HEADER_INDEX)) {
-      return std::nullopt;
+  // The text of each Content-Length header, in order.
+  std::vector<std::wstring> ContentLengthHeaders() const {
+    std::vector<std::wstring> headers;
+    DWORD index = 0;
+    while (true) {
+      wchar_t text[32] = {};
+      DWORD size = sizeof text;
+      const DWORD asked = index;
+      if (!WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_CONTENT_LENGTH,
+                               WINHTTP_HEADER_NAME_BY_INDEX, text, &size, &index)) {
+        return headers;
+      }
+      headers.emplace_back(text);
+      if (index == asked) return headers;
     }
-    std::string digits;
-    for (const wchar_t* c = text; *c != L'\0'; ++c) {
-      if (*c < L'0' || *c > L'9') return std::nullopt;
-      digits.push_back(static_cast<char>(*c));
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-      return std::nullopt;
-    }
-    return value;
   }
 
   Internet request_;
@@ -178,10 +218,7 @@ class WinHttpClient final : public HttpClient {
     // The wait for the headers has a limit of its own (90 seconds unless set).
     SetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
               TimeoutMilliseconds(settings_));
-    if (!settings_.follow_redirects) {
-      SetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY,
-                WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
-    }
+    SetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
     if (!settings_.use_cookies) {
       SetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES);
     }
@@ -197,6 +234,9 @@ class WinHttpClient final : public HttpClient {
 class WinHttps final : public Https {
  public:
   std::unique_ptr<HttpClient> CreateClient(const HttpClientSettings& settings) override {
+    if (settings.follow_redirects) {
+      throw NotSupportedFailure("This client does not follow redirects.");
+    }
     if (settings.automatic_decompression) {
       throw NotSupportedFailure("This client does not decompress responses.");
     }

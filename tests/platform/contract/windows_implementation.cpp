@@ -75,10 +75,21 @@ Reasons XmlNotHeldUnderWine() {
   };
 }
 
+// WinHTTP as Wine has it.
+Reasons HttpsNotHeldUnderWine() {
+  if (!testing::RunningUnderWine()) return {};
+  return {
+      {"HttpsContract.AReadTakesWhatHasCome",
+       "Wine's WinHttpReadData waits to fill the whole buffer, so a read of a stalled body times "
+       "out without the bytes that had come."},
+  };
+}
+
 Reasons NotHeld() {
   Reasons reasons = NotHeldByTheRegistryStore();
   reasons.merge(NotHeldUnderWine());
   reasons.merge(XmlNotHeldUnderWine());
+  reasons.merge(HttpsNotHeldUnderWine());
   return reasons;
 }
 

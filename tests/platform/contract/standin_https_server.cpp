@@ -1,0 +1,34 @@
+// The stand-in's server: one of its own for each case, in a network namespace of the test
+// process (see loopback_update_server.h).
+#include "contract/https_test_server.h"
+#include "loopback_update_server.h"
+
+namespace orvel::contract {
+namespace {
+
+class StandInHttpsServer final : public HttpsTestServer {
+ public:
+  StandInHttpsServer(std::unique_ptr<testing::LoopbackUpdateServer> trusted,
+                     std::unique_ptr<testing::LoopbackUpdateServer> untrusted)
+      : trusted_(std::move(trusted)), untrusted_(std::move(untrusted)) {}
+  std::vector<std::string> Requests() const override { return trusted_->Requests(); }
+
+ private:
+  std::unique_ptr<testing::LoopbackUpdateServer> trusted_;
+  std::unique_ptr<testing::LoopbackUpdateServer> untrusted_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpsTestServer> StartHttpsTestServer(const std::string& rules_json,
+                                                      std::string& why_not) {
+  using testing::LoopbackUpdateServer;
+  auto trusted = LoopbackUpdateServer::Start(rules_json, why_not);
+  if (!trusted) return nullptr;
+  auto untrusted = LoopbackUpdateServer::Start(rules_json, why_not, 8443,
+                                               LoopbackUpdateServer::Issuer::kUntrustedCa);
+  if (!untrusted) return nullptr;
+  return std::make_unique<StandInHttpsServer>(std::move(trusted), std::move(untrusted));
+}
+
+}  // namespace orvel::contract

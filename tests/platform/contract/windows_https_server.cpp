@@ -1,0 +1,56 @@
+// The Windows backend's server: the one that tests/windows/sandbox.sh runs for the whole test
+// program, which reads its rules from ORVEL_TEST_HTTPS_RULES at each request and logs the
+// requests in ORVEL_TEST_HTTPS_LOG (both paths as Wine shows them).
+#include <cstdlib>
+#include <fstream>
+
+#include "contract/https_test_server.h"
+
+namespace orvel::contract {
+namespace {
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream log(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  return lines;
+}
+
+class SandboxHttpsServer final : public HttpsTestServer {
+ public:
+  explicit SandboxHttpsServer(std::string log) : log_(std::move(log)) {
+    earlier_ = ReadLines(log_).size();
+  }
+  std::vector<std::string> Requests() const override {
+    std::vector<std::string> lines = ReadLines(log_);
+    lines.erase(lines.begin(),
+                lines.begin() + static_cast<std::ptrdiff_t>(std::min(earlier_, lines.size())));
+    return lines;
+  }
+
+ private:
+  std::string log_;
+  std::size_t earlier_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpsTestServer> StartHttpsTestServer(const std::string& rules_json,
+                                                      std::string& why_not) {
+  const char* rules = std::getenv("ORVEL_TEST_HTTPS_RULES");
+  const char* log = std::getenv("ORVEL_TEST_HTTPS_LOG");
+  if (rules == nullptr || *rules == '\0' || log == nullptr || *log == '\0') {
+    why_not = "no test server (tests/windows/run.sh provides one)";
+    return nullptr;
+  }
+  std::ofstream file(rules, std::ios::binary | std::ios::trunc);
+  file << rules_json;
+  file.close();
+  if (!file) {
+    why_not = std::string("could not write the server's rules to ") + rules;
+    return nullptr;
+  }
+  return std::make_unique<SandboxHttpsServer>(log);
+}
+
+}  // namespace orvel::contract
