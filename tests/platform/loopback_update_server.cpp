@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "identity/build_settings.h"
 
@@ -198,6 +199,14 @@ std::unique_ptr<LoopbackUpdateServer> LoopbackUpdateServer::Start(const std::str
 LoopbackUpdateServer::~LoopbackUpdateServer() {
   kill(process_, SIGTERM);
   waitpid(process_, nullptr, 0);
+}
+
+void LoopbackUpdateServer::SetRules(const std::string& rules_json) const {
+  // Whole at once: the server reads the file again at each request.
+  const fs::path rules = fs::path(folder_) / "rules.json";
+  const fs::path next = fs::path(folder_) / "rules.json.next";
+  if (!WriteText(next, rules_json)) throw std::runtime_error("could not write the server's rules");
+  fs::rename(next, rules);
 }
 
 void LoopbackUpdateServer::WriteFile(const std::string& path, const std::string& content) const {

@@ -25,6 +25,8 @@ class LoopbackUpdateServer {
   LoopbackUpdateServer(const LoopbackUpdateServer&) = delete;
   LoopbackUpdateServer& operator=(const LoopbackUpdateServer&) = delete;
 
+  // The rules that the server answers by from its next request on.
+  void SetRules(const std::string& rules_json) const;
   // Puts a file under the served folder; the path begins with "/".
   void WriteFile(const std::string& path, const std::string& content) const;
   // "GET /path" for each request the server has seen, in order.

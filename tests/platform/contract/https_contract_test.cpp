@@ -34,11 +34,12 @@ class HttpsCase {
  public:
   explicit HttpsCase(const Implementation& implementation) : platform_(implementation.create()) {}
 
-  // Starts the server with these rules; false, with the reason, where it cannot be had.
-  bool Serve(const std::string& rules_json, std::string& why_not) {
-    server_ = StartHttpsTestServer(rules_json, why_not);
+  // Starts the server; false, with the reason, where it cannot be had.
+  bool Start(std::string& why_not) {
+    server_ = StartHttpsTestServer(why_not);
     return server_ != nullptr;
   }
+  void Serve(const std::string& rules_json) { server_->Serve(rules_json); }
   Uri Address(const std::string& path, const std::string& authority = kHost) {
     return *platform_->uris().ParseAbsolute("https://" + authority + path);
   }
@@ -78,13 +79,6 @@ class HttpsCase {
   std::unique_ptr<HttpRequest> request_;
 };
 
-// Serves the rules, or skips the case where the server cannot be had.
-#define ORVEL_SERVE(https_case, rules)                                  \
-  do {                                                                  \
-    std::string why_not_;                                               \
-    if (!(https_case).Serve(rules, why_not_)) GTEST_SKIP() << why_not_; \
-  } while (false)
-
 template <typename Kind, typename Action>
 std::string FailureOf(Action action) {
   try {
@@ -96,14 +90,32 @@ std::string FailureOf(Action action) {
   return "";
 }
 
-class HttpsContract : public ::testing::TestWithParam<Implementation> {
+const Implementation& ImplementationOf(const Implementation& implementation) {
+  return implementation;
+}
+template <typename Row>
+const Implementation& ImplementationOf(const std::tuple<Implementation, Row>& parameter) {
+  return std::get<0>(parameter);
+}
+
+// A case against the server, which starts before the case does. Where the implementation cannot
+// hold the case, or no server can be had, the case is skipped here, so that no case reaches a
+// server that is not there.
+template <typename Parameter>
+class ServedCase : public ::testing::TestWithParam<Parameter> {
  protected:
-  HttpsCase https_{GetParam()};
+  void SetUp() override {
+    ORVEL_SKIP_WHERE_NOT_HELD(ImplementationOf(this->GetParam()));
+    std::string why_not;
+    if (!https_.Start(why_not)) GTEST_SKIP() << why_not;
+  }
+  HttpsCase https_{ImplementationOf(this->GetParam())};
 };
 
+using HttpsContract = ServedCase<Implementation>;
+
 TEST_P(HttpsContract, DownloadsAFileOfExactlyTheLimit) {
-  ORVEL_SKIP_WHERE_NOT_HELD(GetParam());
-  ORVEL_SERVE(https_, R"({"/file": {"pattern": )" + std::to_string(kManifestDownloadLimit) + "}}");
+  https_.Serve(R"({"/file": {"pattern": )" + std::to_string(kManifestDownloadLimit) + "}}");
   EXPECT_EQ(https_.Download("/file", kManifestDownloadLimit), Pattern(kManifestDownloadLimit));
   EXPECT_EQ(https_.server().Requests(), std::vector<std::string>{"GET /file"});
 }
@@ -111,8 +123,7 @@ TEST_P(HttpsContract, DownloadsAFileOfExactlyTheLimit) {
 // What goes on the wire: HTTP/1.1, the one Accept header with both media ranges, and no
 // offer of a content encoding, cookies or credentials.
 TEST_P(HttpsContract, SendsTheRequestAsAsked) {
-  ORVEL_SKIP_WHERE_NOT_HELD(GetParam());
-  ORVEL_SERVE(https_, R"({"/echo": {"echo_request": true}})");
+  https_.Serve(R"({"/echo": {"echo_request": true}})");
   const std::string request = https_.Download("/echo", kManifestDownloadLimit);
   EXPECT_TRUE(request.starts_with("GET /echo HTTP/1.1\r\n")) << request;
   EXPECT_NE(request.find("\nAccept: application/octet-stream, application/appinstaller;q=0.9\n"),
@@ -126,8 +137,7 @@ TEST_P(HttpsContract, SendsTheRequestAsAsked) {
 
 // A cookie that the server sets is not sent back, and a redirect is the response itself.
 TEST_P(HttpsContract, NeitherKeepsCookiesNorFollowsRedirects) {
-  ORVEL_SKIP_WHERE_NOT_HELD(GetParam());
-  ORVEL_SERVE(https_, R"({"/cookie": {"echo_request": true,
+  https_.Serve(R"({"/cookie": {"echo_request": true,
                                       "headers": {"Set-Cookie": "session=1; Path=/"}},
                           "/moved": {"status": 302, "location": "/cookie"}})");
   const auto first = https_.Send(https_.Address("/cookie"));
@@ -144,8 +154,7 @@ TEST_P(HttpsContract, NeitherKeepsCookiesNorFollowsRedirects) {
 
 // A declared encoding is not undone, and a chunked body declares no length.
 TEST_P(HttpsContract, TakesTheBodyAsSent) {
-  ORVEL_SKIP_WHERE_NOT_HELD(GetParam());
-  ORVEL_SERVE(https_, R"({"/gzip": {"body": "not really gzip",
+  https_.Serve(R"({"/gzip": {"body": "not really gzip",
                                     "headers": {"Content-Encoding": "gzip"}},
                           "/chunked": {"body": "hello", "chunked": true}})");
   const auto encoded = https_.Send(https_.Address("/gzip"));
@@ -156,8 +165,7 @@ TEST_P(HttpsContract, TakesTheBodyAsSent) {
 }
 
 TEST_P(HttpsContract, SmallReadsTakeTheWholeBody) {
-  ORVEL_SKIP_WHERE_NOT_HELD(GetParam());
-  ORVEL_SERVE(https_, R"({"/file": {"pattern": 50000}})");
+  https_.Serve(R"({"/file": {"pattern": 50000}})");
   const auto response = https_.Send(https_.Address("/file"));
   EXPECT_EQ(response->StatusCode(), 200);
   EXPECT_EQ(response->ContentLength(), 50000);
@@ -165,8 +173,7 @@ TEST_P(HttpsContract, SmallReadsTakeTheWholeBody) {
 }
 
 TEST_P(HttpsContract, BodyThatEndsEarlyIsAnInputOutputFailure) {
-  ORVEL_SKIP_WHERE_NOT_HELD(GetParam());
-  ORVEL_SERVE(https_, R"({"/short": {"body": "0123456789", "short_body": 6}})");
+  https_.Serve(R"({"/short": {"body": "0123456789", "short_body": 6}})");
   const auto response = https_.Send(https_.Address("/short"));
   EXPECT_EQ(response->ContentLength(), 10);
   EXPECT_THROW(HttpsCase::ReadAll(*response, 3), InputOutputFailure);
@@ -176,14 +183,12 @@ TEST_P(HttpsContract, BodyThatEndsEarlyIsAnInputOutputFailure) {
 }
 
 TEST_P(HttpsContract, BytesBeyondTheDeclaredLengthAreNotTaken) {
-  ORVEL_SKIP_WHERE_NOT_HELD(GetParam());
-  ORVEL_SERVE(https_, R"({"/extra": {"body": "0123456789", "extra_body": 5}})");
+  https_.Serve(R"({"/extra": {"body": "0123456789", "extra_body": 5}})");
   EXPECT_EQ(https_.Download("/extra", kManifestDownloadLimit), "0123456789");
 }
 
 TEST_P(HttpsContract, HeadersThatDoNotArriveAreAnHttpTimeout) {
-  ORVEL_SKIP_WHERE_NOT_HELD(GetParam());
-  ORVEL_SERVE(https_, R"({"/stall": {"stall_headers": true}})");
+  https_.Serve(R"({"/stall": {"stall_headers": true}})");
   const auto start = Clock::now();
   EXPECT_THROW(https_.Send(https_.Address("/stall"), 2s), HttpTimeoutFailure);
   EXPECT_LT(Clock::now() - start, kAtOnce);
@@ -192,8 +197,7 @@ TEST_P(HttpsContract, HeadersThatDoNotArriveAreAnHttpTimeout) {
 // Send returns with the headers while the server still holds back the rest of the body; a
 // read gets what has come, and the next one, which gets nothing, times out.
 TEST_P(HttpsContract, BodyIsStreamedAndAStalledReadTimesOut) {
-  ORVEL_SKIP_WHERE_NOT_HELD(GetParam());
-  ORVEL_SERVE(https_, R"({"/slow": {"body": "0123456789", "stall_body_after": 4}})");
+  https_.Serve(R"({"/slow": {"body": "0123456789", "stall_body_after": 4}})");
   const auto response = https_.Send(https_.Address("/slow"), 2s);
   EXPECT_EQ(response->StatusCode(), 200);
   EXPECT_EQ(response->ContentLength(), 10);
@@ -205,8 +209,7 @@ TEST_P(HttpsContract, BodyIsStreamedAndAStalledReadTimesOut) {
 
 // A read returns the bytes that have come without waiting to fill its buffer.
 TEST_P(HttpsContract, AReadTakesWhatHasCome) {
-  ORVEL_SKIP_WHERE_NOT_HELD(GetParam());
-  ORVEL_SERVE(https_, R"({"/slow": {"body": "0123456789", "stall_body_after": 4}})");
+  https_.Serve(R"({"/slow": {"body": "0123456789", "stall_body_after": 4}})");
   const auto response = https_.Send(https_.Address("/slow"), 2s);
   const auto body = response->OpenBody();
   std::vector<std::uint8_t> chunk(16384);
@@ -250,18 +253,15 @@ const RefusedResponse kRefusedResponses[] = {
      "The Orvel server returned an invalid installer file size."},
 };
 
-class HttpsRefusedResponses
-    : public ::testing::TestWithParam<std::tuple<Implementation, RefusedResponse>> {};
+using HttpsRefusedResponses = ServedCase<std::tuple<Implementation, RefusedResponse>>;
 
 TEST_P(HttpsRefusedResponses, AreRefusedWithTheirText) {
-  const auto& [implementation, row] = GetParam();
-  ORVEL_SKIP_WHERE_NOT_HELD(implementation);
-  HttpsCase https(implementation);
-  ORVEL_SERVE(https, std::string(R"({"/answer": )") + row.rule + R"(, "/target": {"body": "x"}})");
+  const RefusedResponse& row = std::get<1>(GetParam());
+  https_.Serve(std::string(R"({"/answer": )") + row.rule + R"(, "/target": {"body": "x"}})");
   EXPECT_EQ(FailureOf<InvalidOperationFailure>(
-                [&] { https.Download("/answer", kCertificateDownloadLimit); }),
+                [&] { https_.Download("/answer", kCertificateDownloadLimit); }),
             row.message);
-  EXPECT_EQ(https.server().Requests(), std::vector<std::string>{"GET /answer"});
+  EXPECT_EQ(https_.server().Requests(), std::vector<std::string>{"GET /answer"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -291,18 +291,15 @@ const FailedConnection kFailedConnections[] = {
     {"SwitchingProtocolsThenClose", R"({"switching_protocols": ""})"},
 };
 
-class HttpsFailedConnections
-    : public ::testing::TestWithParam<std::tuple<Implementation, FailedConnection>> {};
+using HttpsFailedConnections = ServedCase<std::tuple<Implementation, FailedConnection>>;
 
 TEST_P(HttpsFailedConnections, AreConnectionFailuresAtOnce) {
-  const auto& [implementation, row] = GetParam();
-  ORVEL_SKIP_WHERE_NOT_HELD(implementation);
-  HttpsCase https(implementation);
-  ORVEL_SERVE(https, std::string(R"({"/answer": )") + row.rule + "}");
+  const FailedConnection& row = std::get<1>(GetParam());
+  https_.Serve(std::string(R"({"/answer": )") + row.rule + "}");
   const auto address =
-      https.Address("/answer", (row.host == nullptr ? kHost : row.host) + std::string(row.port));
+      https_.Address("/answer", (row.host == nullptr ? kHost : row.host) + std::string(row.port));
   const auto start = Clock::now();
-  EXPECT_FALSE(FailureOf<ConnectionFailure>([&] { https.Send(address); }).empty());
+  EXPECT_FALSE(FailureOf<ConnectionFailure>([&] { https_.Send(address); }).empty());
   EXPECT_LT(Clock::now() - start, kAtOnce);
 }
 

@@ -14,13 +14,14 @@ namespace orvel::contract {
 class HttpsTestServer {
  public:
   virtual ~HttpsTestServer() = default;
+  // The rules that the server answers by from now on (see tests/e2e/update_server.py).
+  virtual void Serve(const std::string& rules_json) = 0;
   // "GET /path" for each request the server has seen since it was started for this case.
   virtual std::vector<std::string> Requests() const = 0;
 };
 
-// The server with these rules (see tests/e2e/update_server.py), or nothing with the reason
-// where this machine cannot have it.
-std::unique_ptr<HttpsTestServer> StartHttpsTestServer(const std::string& rules_json,
-                                                      std::string& why_not);
+// The server, answering every request with 404 until it is given rules; nothing, with the
+// reason, where this machine cannot have it.
+std::unique_ptr<HttpsTestServer> StartHttpsTestServer(std::string& why_not);
 
 }  // namespace orvel::contract

@@ -11,6 +11,10 @@ class StandInHttpsServer final : public HttpsTestServer {
   StandInHttpsServer(std::unique_ptr<testing::LoopbackUpdateServer> trusted,
                      std::unique_ptr<testing::LoopbackUpdateServer> untrusted)
       : trusted_(std::move(trusted)), untrusted_(std::move(untrusted)) {}
+  void Serve(const std::string& rules_json) override {
+    trusted_->SetRules(rules_json);
+    untrusted_->SetRules(rules_json);
+  }
   std::vector<std::string> Requests() const override { return trusted_->Requests(); }
 
  private:
@@ -20,13 +24,12 @@ class StandInHttpsServer final : public HttpsTestServer {
 
 }  // namespace
 
-std::unique_ptr<HttpsTestServer> StartHttpsTestServer(const std::string& rules_json,
-                                                      std::string& why_not) {
+std::unique_ptr<HttpsTestServer> StartHttpsTestServer(std::string& why_not) {
   using testing::LoopbackUpdateServer;
-  auto trusted = LoopbackUpdateServer::Start(rules_json, why_not);
+  auto trusted = LoopbackUpdateServer::Start("{}", why_not);
   if (!trusted) return nullptr;
-  auto untrusted = LoopbackUpdateServer::Start(rules_json, why_not, 8443,
-                                               LoopbackUpdateServer::Issuer::kUntrustedCa);
+  auto untrusted =
+      LoopbackUpdateServer::Start("{}", why_not, 8443, LoopbackUpdateServer::Issuer::kUntrustedCa);
   if (!untrusted) return nullptr;
   return std::make_unique<StandInHttpsServer>(std::move(trusted), std::move(untrusted));
 }

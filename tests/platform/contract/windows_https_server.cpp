@@ -3,6 +3,7 @@
 // requests in ORVEL_TEST_HTTPS_LOG (both paths as Wine shows them).
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 #include "contract/https_test_server.h"
 
@@ -18,8 +19,15 @@ std::vector<std::string> ReadLines(const std::string& path) {
 
 class SandboxHttpsServer final : public HttpsTestServer {
  public:
-  explicit SandboxHttpsServer(std::string log) : log_(std::move(log)) {
+  SandboxHttpsServer(std::string rules, std::string log)
+      : rules_(std::move(rules)), log_(std::move(log)) {
     earlier_ = ReadLines(log_).size();
+  }
+  void Serve(const std::string& rules_json) override {
+    std::ofstream file(rules_, std::ios::binary | std::ios::trunc);
+    file << rules_json;
+    file.close();
+    if (!file) throw std::runtime_error("could not write the server's rules to " + rules_);
   }
   std::vector<std::string> Requests() const override {
     std::vector<std::string> lines = ReadLines(log_);
@@ -29,28 +37,23 @@ class SandboxHttpsServer final : public HttpsTestServer {
   }
 
  private:
+  std::string rules_;
   std::string log_;
   std::size_t earlier_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<HttpsTestServer> StartHttpsTestServer(const std::string& rules_json,
-                                                      std::string& why_not) {
+std::unique_ptr<HttpsTestServer> StartHttpsTestServer(std::string& why_not) {
   const char* rules = std::getenv("ORVEL_TEST_HTTPS_RULES");
   const char* log = std::getenv("ORVEL_TEST_HTTPS_LOG");
   if (rules == nullptr || *rules == '\0' || log == nullptr || *log == '\0') {
     why_not = "no test server (tests/windows/run.sh provides one)";
     return nullptr;
   }
-  std::ofstream file(rules, std::ios::binary | std::ios::trunc);
-  file << rules_json;
-  file.close();
-  if (!file) {
-    why_not = std::string("could not write the server's rules to ") + rules;
-    return nullptr;
-  }
-  return std::make_unique<SandboxHttpsServer>(log);
+  auto server = std::make_unique<SandboxHttpsServer>(rules, log);
+  server->Serve("{}");
+  return server;
 }
 
 }  // namespace orvel::contract
