@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/failure.h"
 #include "platform/platform.h"
 #include "support/expect_failure.h"
+#include "support/standin_machine.h"
 #include "support/test_certificates.h"
 
 namespace orvel {
@@ -29,16 +29,7 @@ constexpr char kPublisherThumbprint[] = "83FCB0AAC56DE787C91689FDFE5DA272E55A847
 class PosixTrustedPeopleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvel-store-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("ORVEL_STANDIN_ROOT", root_.c_str(), 1);
     if (geteuid() != 0) GTEST_SKIP() << "the store is written by an administrator (root)";
-  }
-  void TearDown() override {
-    unsetenv("ORVEL_STANDIN_ROOT");
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
   std::unique_ptr<CertificateStore> Open(StoreAccess access) {
     return platform_->certificates().OpenMachineTrustedPeople(access);
@@ -56,7 +47,8 @@ class PosixTrustedPeopleTest : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
 
-  fs::path root_;
+  testing::StandInMachine machine_;
+  const fs::path root_ = machine_.root();
   std::unique_ptr<Platform> platform_ = CreateSystemPlatform();
   fs::path Folder() const { return root_ / "Certificates/LocalMachine/TrustedPeople"; }
 };

@@ -8,6 +8,7 @@
 
 #include "platform/failure.h"
 #include "platform/platform.h"
+#include "support/standin_machine.h"
 
 namespace orvel {
 namespace {
@@ -16,19 +17,10 @@ namespace fs = std::filesystem;
 
 class PosixFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvel-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
-  }
-
+  testing::StandInMachine machine_;
+  const fs::path scratch_ = machine_.root();
   std::unique_ptr<Platform> platform_ = CreateSystemPlatform();
   FileSystem& files_ = platform_->files();
-  fs::path scratch_;
 };
 
 TEST_F(PosixFilesTest, TemporaryFolderFollowsTmpdirInFullForm) {
@@ -49,8 +41,8 @@ TEST_F(PosixFilesTest, OpeningANamedPipeFailsAtOnce) {
   EXPECT_THROW(files_.OpenForReading(scratch_ / "pipe.cer"), InputOutputFailure);
 }
 
+// With the variable unset, the default root; the scratch machine restores it afterwards.
 TEST_F(PosixFilesTest, TheWindowsFolderLiesUnderTheMachineRoot) {
-  setenv("ORVEL_STANDIN_ROOT", scratch_.c_str(), 1);
   EXPECT_EQ(files_.WindowsFolder(), scratch_.string() + "/Windows");
   unsetenv("ORVEL_STANDIN_ROOT");
   EXPECT_EQ(files_.WindowsFolder(), "/var/lib/orvel-standin/Windows");
