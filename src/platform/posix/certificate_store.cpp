@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/machine_root.h"
-#include "platform/posix/process_descriptor.h"
 #include "platform/posix/x509_certificate.h"
 
 namespace orvel::posix {

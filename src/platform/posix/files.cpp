@@ -13,8 +13,8 @@
 
 #include "platform/failure.h"
 #include "platform/posix/errno_failure.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/machine_root.h"
-#include "platform/posix/process_descriptor.h"
 #include "platform/system_facilities.h"
 
 namespace orvel::posix {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/process_descriptor.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/process_pump.h"
 #include "platform/processes.h"
 

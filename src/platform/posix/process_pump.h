@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/process_descriptor.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/processes.h"
 
 namespace orvel::posix {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/posix/process_descriptor.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/process_failure.h"
 #include "platform/posix/process_pidfd.h"
 

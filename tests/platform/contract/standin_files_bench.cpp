@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "contract/files_bench.h"
-#include "platform/posix/process_descriptor.h"
+#include "platform/posix/file_descriptor.h"
 
 namespace orvel::contract {
 namespace {
