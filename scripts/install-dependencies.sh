@@ -8,6 +8,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libxml2-dev
   openssl ca-certificates python3 iproute2 util-linux curl
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth xdotool imagemagick
+  osslsigncode
 )
 
 missing=()

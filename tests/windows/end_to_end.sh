@@ -3,7 +3,7 @@
 # that the run shows (read by its window name), takes a screenshot of it and presses Enter.
 set -euo pipefail
 root=$1 build=$2 pki=$3 sandbox=$4
-program=$build/orvel-installer.exe
+program=$build/signing/orvel-installer.exe  # signed by run.sh
 screenshots=$sandbox/screenshots
 passed=0 failed=0
 
@@ -179,6 +179,56 @@ for variant in utf8-nul-tail utf16-nul-then-text utf16-odd-trailing-byte \
 done
 cp "$variants/valid" "$served"
 # --- End of the manifest bytes ---------------------------------------------------------------
+
+# ---------------------------------------------------------------------------------------------
+# The program as users start it: downloaded into their Downloads folder, beside whatever else
+# lies there, and ending without a box that nobody would see.
+downloads=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name Downloads \
+  -not -path '*/Public/*' | head -n 1)
+mkdir -p "$downloads"
+cp "$program" "$build/planted/winhttp.dll" "$build/planted/crypt32.dll" "$downloads/"
+downloaded=$downloads/orvel-installer.exe
+# Wine prefers DLLs of the program's folder to its own for these names, as Windows does for any
+# DLL that is not a KnownDLL.
+planted_overrides="$WINEDLLOVERRIDES;winhttp,crypt32=n,b"
+expect_no_planted_dll() {  # case name
+  local marks
+  marks=$(cd "$downloads" && compgen -G '*.mark' || true)
+  if [ -z "$marks" ]; then
+    echo "ok: $1 loaded no planted DLL"
+    passed=$((passed + 1))
+  else
+    fail "$1 loaded the planted DLL:" $marks
+    rm -f "$downloads"/*.mark
+  fi
+}
+
+WINEDLLOVERRIDES=$planted_overrides ORVEL_STAND_IN_INSTALLED_VERSION=$version \
+  program=$downloaded run_with_box planted-dlls "Orvel is already installed"
+[ -z "$box_code" ] || expect_code "interactive run beside planted DLLs" 0 "$box_code"
+expect_no_planted_dll "interactive run"
+
+code=0
+WINEDLLOVERRIDES=$planted_overrides timeout 60 \
+  wine "$downloaded" --enroll-private-signing-certificate "$wine_certificate" || code=$?
+expect_code "enrolment child beside planted DLLs" 0 "$code"
+expect_no_planted_dll "enrolment child"
+
+# An abnormal end ends the program at once, with a code that is no code of its own and no box:
+# the hidden elevated child would hold a box open while its parent waits ten minutes.
+for end in escaped-failure terminate abort; do
+  code=0
+  timeout 20 wine "$build/orvel_abnormal_end.exe" "$end" || code=$?
+  if [ "$code" = 124 ]; then
+    import -window root "$screenshots/abnormal-end-$end.png"
+    fail "abnormal end by $end: a box held the program open"
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  else
+    expect_code "abnormal end by $end" 3 "$code"
+  fi
+done
+# ---------------------------------------------------------------------------------------------
 
 # How long an already-current run takes, beside three starts of the stand-in (reported only).
 ORVEL_STAND_IN_INSTALLED_VERSION=$version \

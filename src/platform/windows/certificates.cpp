@@ -2,6 +2,7 @@
 #include "platform/failure.h"
 #include "platform/system_facilities.h"
 #include "platform/windows/file_time.h"
+#include "platform/windows/loaded_libraries.h"
 #include "platform/windows/owned.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_failure.h"
@@ -11,8 +12,8 @@ namespace {
 
 constexpr DWORD kEncodings = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
 
-inline void FreeContext(PCCERT_CONTEXT context) { CertFreeCertificateContext(context); }
-inline void CloseStore(HCERTSTORE store) { CertCloseStore(store, 0); }
+inline void FreeContext(PCCERT_CONTEXT context) { Crypt32().CertFreeCertificateContext(context); }
+inline void CloseStore(HCERTSTORE store) { Crypt32().CertCloseStore(store, 0); }
 using OwnedContext = Owned<PCCERT_CONTEXT, FreeContext>;
 using OwnedStore = Owned<HCERTSTORE, CloseStore>;
 
@@ -27,8 +28,8 @@ class Win32Certificate final : public Certificate {
   std::vector<std::uint8_t> Sha1Thumbprint() const override {
     std::vector<std::uint8_t> digest(20);
     DWORD size = static_cast<DWORD>(digest.size());
-    if (!CertGetCertificateContextProperty(context_.get(), CERT_SHA1_HASH_PROP_ID, digest.data(),
-                                           &size)) {
+    if (!Crypt32().CertGetCertificateContextProperty(context_.get(), CERT_SHA1_HASH_PROP_ID,
+                                                     digest.data(), &size)) {
       ThrowCryptographicError();
     }
     digest.resize(size);
@@ -37,17 +38,18 @@ class Win32Certificate final : public Certificate {
 
   std::string Subject() const override {
     CERT_NAME_BLOB* name = &context_->pCertInfo->Subject;
-    const DWORD length = CertNameToStrW(X509_ASN_ENCODING, name, CERT_X500_NAME_STR, nullptr, 0);
+    const DWORD length =
+        Crypt32().CertNameToStrW(X509_ASN_ENCODING, name, CERT_X500_NAME_STR, nullptr, 0);
     std::wstring text(length, L'\0');
-    CertNameToStrW(X509_ASN_ENCODING, name, CERT_X500_NAME_STR, text.data(), length);
+    Crypt32().CertNameToStrW(X509_ASN_ENCODING, name, CERT_X500_NAME_STR, text.data(), length);
     if (!text.empty()) text.pop_back();  // the terminating NUL
     return ToUtf8(text);
   }
 
   bool HasPrivateKey() const override {
     DWORD size = 0;
-    return CertGetCertificateContextProperty(context_.get(), CERT_KEY_PROV_INFO_PROP_ID, nullptr,
-                                             &size) != FALSE;
+    return Crypt32().CertGetCertificateContextProperty(context_.get(), CERT_KEY_PROV_INFO_PROP_ID,
+                                                       nullptr, &size) != FALSE;
   }
 
   std::chrono::system_clock::time_point NotBefore() const override {
@@ -82,11 +84,11 @@ class Win32Certificate final : public Certificate {
 // The system's context of a certificate: its own, or one made anew from its encoding.
 OwnedContext ContextOf(const Certificate& certificate) {
   if (const auto* own = dynamic_cast<const Win32Certificate*>(&certificate)) {
-    return OwnedContext(CertDuplicateCertificateContext(own->context()));
+    return OwnedContext(Crypt32().CertDuplicateCertificateContext(own->context()));
   }
   const std::vector<std::uint8_t> encoding = certificate.Encoding();
-  OwnedContext context(CertCreateCertificateContext(kEncodings, encoding.data(),
-                                                    static_cast<DWORD>(encoding.size())));
+  OwnedContext context(Crypt32().CertCreateCertificateContext(kEncodings, encoding.data(),
+                                                              static_cast<DWORD>(encoding.size())));
   if (!context) ThrowCryptographicError();
   return context;
 }
@@ -97,13 +99,14 @@ class Win32CertificateStore final : public CertificateStore {
 
   std::vector<std::unique_ptr<Certificate>> Snapshot() override {
     std::vector<std::unique_ptr<Certificate>> certificates;
-    for (PCCERT_CONTEXT entry = CertEnumCertificatesInStore(store_.get(), nullptr);
-         entry != nullptr; entry = CertEnumCertificatesInStore(store_.get(), entry)) {
+    for (PCCERT_CONTEXT entry = Crypt32().CertEnumCertificatesInStore(store_.get(), nullptr);
+         entry != nullptr; entry = Crypt32().CertEnumCertificatesInStore(store_.get(), entry)) {
       try {
         certificates.push_back(std::make_unique<Win32Certificate>(
-            OwnedContext(CertDuplicateCertificateContext(entry))));
+            OwnedContext(Crypt32().CertDuplicateCertificateContext(entry))));
       } catch (...) {
-        CertFreeCertificateContext(entry);  // the walk's own reference, which it frees as it goes
+        Crypt32().CertFreeCertificateContext(
+            entry);  // the walk's own reference, which it frees as it goes
         throw;
       }
     }
@@ -112,20 +115,20 @@ class Win32CertificateStore final : public CertificateStore {
 
   void Add(const Certificate& certificate) override {
     const OwnedContext context = ContextOf(certificate);
-    if (!CertAddCertificateContextToStore(store_.get(), context.get(),
-                                          CERT_STORE_ADD_REPLACE_EXISTING_INHERIT_PROPERTIES,
-                                          nullptr)) {
+    if (!Crypt32().CertAddCertificateContextToStore(
+            store_.get(), context.get(), CERT_STORE_ADD_REPLACE_EXISTING_INHERIT_PROPERTIES,
+            nullptr)) {
       ThrowCryptographicError();
     }
   }
 
   void Remove(const Certificate& certificate) override {
     const OwnedContext context = ContextOf(certificate);
-    PCCERT_CONTEXT entry = CertFindCertificateInStore(store_.get(), kEncodings, 0,
-                                                      CERT_FIND_EXISTING, context.get(), nullptr);
+    PCCERT_CONTEXT entry = Crypt32().CertFindCertificateInStore(
+        store_.get(), kEncodings, 0, CERT_FIND_EXISTING, context.get(), nullptr);
     if (entry == nullptr) return;
     // The deletion frees the entry's context, whether it succeeds or not.
-    if (!CertDeleteCertificateFromStore(entry)) ThrowCryptographicError();
+    if (!Crypt32().CertDeleteCertificateFromStore(entry)) ThrowCryptographicError();
   }
 
  private:
@@ -138,9 +141,9 @@ class Win32Certificates final : public Certificates {
     if (bytes.empty()) throw CryptographicFailure("The certificate is empty.");
     CERT_BLOB blob{static_cast<DWORD>(bytes.size()), const_cast<BYTE*>(bytes.data())};
     const void* context = nullptr;
-    if (!CryptQueryObject(CERT_QUERY_OBJECT_BLOB, &blob, CERT_QUERY_CONTENT_FLAG_CERT,
-                          CERT_QUERY_FORMAT_FLAG_ALL, 0, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, &context)) {
+    if (!Crypt32().CryptQueryObject(CERT_QUERY_OBJECT_BLOB, &blob, CERT_QUERY_CONTENT_FLAG_CERT,
+                                    CERT_QUERY_FORMAT_FLAG_ALL, 0, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, &context)) {
       ThrowCryptographicError();
     }
     return std::make_unique<Win32Certificate>(OwnedContext(static_cast<PCCERT_CONTEXT>(context)));
@@ -148,13 +151,14 @@ class Win32Certificates final : public Certificates {
 
   std::unique_ptr<CertificateStore> OpenMachineTrustedPeople(StoreAccess access) override {
     const bool read_only = access == StoreAccess::kReadOnly;
-    OwnedStore store(
-        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                      CERT_SYSTEM_STORE_LOCAL_MACHINE | (read_only ? CERT_STORE_READONLY_FLAG : 0),
-                      L"TrustedPeople"));
+    OwnedStore store(Crypt32().CertOpenStore(
+        CERT_STORE_PROV_SYSTEM_W, 0, 0,
+        CERT_SYSTEM_STORE_LOCAL_MACHINE | (read_only ? CERT_STORE_READONLY_FLAG : 0),
+        L"TrustedPeople"));
     if (!store) ThrowCryptographicError();
     // Later snapshots then see changes made by other processes.
-    if (!read_only) CertControlStore(store.get(), 0, CERT_STORE_CTRL_AUTO_RESYNC, nullptr);
+    if (!read_only)
+      Crypt32().CertControlStore(store.get(), 0, CERT_STORE_CTRL_AUTO_RESYNC, nullptr);
     return std::make_unique<Win32CertificateStore>(std::move(store));
   }
 };

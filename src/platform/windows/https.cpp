@@ -8,6 +8,7 @@
 
 #include "platform/failure.h"
 #include "platform/system_facilities.h"
+#include "platform/windows/loaded_libraries.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_failure.h"
 
@@ -18,7 +19,7 @@ namespace {
 using Internet = std::shared_ptr<void>;
 
 Internet OwnInternet(HINTERNET handle) {
-  return handle == nullptr ? nullptr : Internet(handle, WinHttpCloseHandle);
+  return handle == nullptr ? nullptr : Internet(handle, WinHttp().WinHttpCloseHandle);
 }
 
 // WinHTTP's own text for its error codes.
@@ -51,7 +52,7 @@ bool IsTimeout(DWORD error) { return error == ERROR_WINHTTP_TIMEOUT || error == 
 }
 
 void SetOption(HINTERNET handle, DWORD option, DWORD value) {
-  if (!WinHttpSetOption(handle, option, &value, sizeof value)) {
+  if (!WinHttp().WinHttpSetOption(handle, option, &value, sizeof value)) {
     throw InvalidOperationFailure(WinHttpMessage(GetLastError()));
   }
 }
@@ -70,7 +71,7 @@ class WinHttpBody final : public HttpBodyStream {
     if (buffer.empty()) return 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1U << 20));
     DWORD got = 0;
-    if (!WinHttpReadData(request_.get(), buffer.data(), wanted, &got)) {
+    if (!WinHttp().WinHttpReadData(request_.get(), buffer.data(), wanted, &got)) {
       ThrowBodyError(GetLastError());
     }
     received_ += got;
@@ -124,9 +125,9 @@ class WinHttpResponse final : public HttpResponse {
   explicit WinHttpResponse(Internet request) : request_(std::move(request)) {
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (!WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                             WINHTTP_NO_HEADER_INDEX)) {
+    if (!WinHttp().WinHttpQueryHeaders(
+            request_.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
       ThrowRequestError(GetLastError());
     }
     // WinHTTP may stop at an interim answer, such as a 101 that the request never asked for.
@@ -155,8 +156,8 @@ class WinHttpResponse final : public HttpResponse {
       wchar_t text[32] = {};
       DWORD size = sizeof text;
       const DWORD asked = index;
-      if (!WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_CONTENT_LENGTH,
-                               WINHTTP_HEADER_NAME_BY_INDEX, text, &size, &index)) {
+      if (!WinHttp().WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_CONTENT_LENGTH,
+                                         WINHTTP_HEADER_NAME_BY_INDEX, text, &size, &index)) {
         return headers;
       }
       headers.emplace_back(text);
@@ -178,16 +179,17 @@ class WinHttpRequest final : public HttpRequest {
 
   void AddHeader(std::string_view name, std::string_view value) override {
     const std::wstring header = ToWide(std::string(name) + ": " + std::string(value));
-    if (!WinHttpAddRequestHeaders(request_.get(), header.c_str(), static_cast<DWORD>(header.size()),
-                                  WINHTTP_ADDREQ_FLAG_ADD)) {
+    if (!WinHttp().WinHttpAddRequestHeaders(request_.get(), header.c_str(),
+                                            static_cast<DWORD>(header.size()),
+                                            WINHTTP_ADDREQ_FLAG_ADD)) {
       throw InvalidOperationFailure(WinHttpMessage(GetLastError()));
     }
   }
 
   std::unique_ptr<HttpResponse> Send() override {
-    if (!WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-        !WinHttpReceiveResponse(request_.get(), nullptr)) {
+    if (!WinHttp().WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                      WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !WinHttp().WinHttpReceiveResponse(request_.get(), nullptr)) {
       ThrowRequestError(GetLastError());
     }
     return std::make_unique<WinHttpResponse>(request_);
@@ -206,12 +208,12 @@ class WinHttpClient final : public HttpClient {
 
   std::unique_ptr<HttpRequest> CreateGetRequest(const Uri& address) override {
     const std::wstring host = ToWide(address.host);
-    Internet connection = OwnInternet(
-        WinHttpConnect(session_.get(), host.c_str(), static_cast<INTERNET_PORT>(address.port), 0));
+    Internet connection = OwnInternet(WinHttp().WinHttpConnect(
+        session_.get(), host.c_str(), static_cast<INTERNET_PORT>(address.port), 0));
     if (!connection) ThrowRequestError(GetLastError());
     const std::wstring target =
         ToWide(address.query.empty() ? address.path : address.path + "?" + address.query);
-    Internet request = OwnInternet(WinHttpOpenRequest(
+    Internet request = OwnInternet(WinHttp().WinHttpOpenRequest(
         connection.get(), L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
         WINHTTP_DEFAULT_ACCEPT_TYPES, address.scheme == "https" ? WINHTTP_FLAG_SECURE : 0));
     if (!request) ThrowRequestError(GetLastError());
@@ -241,15 +243,17 @@ class WinHttps final : public Https {
       throw NotSupportedFailure("This client does not decompress responses.");
     }
     // The automatic proxy (the system's settings) where Windows has it, the default otherwise.
-    Internet session = OwnInternet(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    Internet session =
+        OwnInternet(WinHttp().WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) {
-      session = OwnInternet(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+      session =
+          OwnInternet(WinHttp().WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                            WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     }
     if (!session) ThrowRequestError(GetLastError());
     const auto timeout = static_cast<int>(TimeoutMilliseconds(settings));
-    if (!WinHttpSetTimeouts(session.get(), timeout, timeout, timeout, timeout)) {
+    if (!WinHttp().WinHttpSetTimeouts(session.get(), timeout, timeout, timeout, timeout)) {
       throw InvalidOperationFailure(WinHttpMessage(GetLastError()));
     }
     return std::make_unique<WinHttpClient>(std::move(session), settings);

@@ -1,11 +1,10 @@
-// Windowless child processes with their output and error streams on pipes, and the ending of
-// a process tree found through a Toolhelp snapshot.
-#include <algorithm>
-#include <map>
+// Windowless child processes with their output and error streams on pipes, each in a job of
+// its own that holds whatever it starts, so that its tree can be ended whole.
 #include <vector>
 
 #include "platform/failure.h"
 #include "platform/system_facilities.h"
+#include "platform/windows/process_tree.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_process.h"
 #include "platform/windows/windows_failure.h"
@@ -69,69 +68,6 @@ UniqueHandle InheritableInput() {
   return OwnHandle(copy);
 }
 
-// When the process was created; 0 when it can't be asked (it has ended, or access is refused).
-std::uint64_t CreationTime(DWORD id) {
-  const UniqueHandle process = OwnHandle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
-  FILETIME created{}, exited{}, kernel{}, user{};
-  if (!process || !GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) return 0;
-  return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-}
-
-// Every process below the root in a snapshot of the system's processes, parents first. A
-// process whose recorded parent id is older than the parent itself is not its child: its parent
-// ended before, and the id was given again.
-std::vector<DWORD> Descendants(DWORD root) {
-  if (root == 0) return {};
-  const UniqueHandle snapshot = OwnHandle(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) ThrowPlatformError(GetLastError());
-  std::multimap<DWORD, DWORD> children;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
-       more = Process32NextW(snapshot.get(), &entry)) {
-    if (entry.th32ProcessID != 0 && entry.th32ProcessID != entry.th32ParentProcessID) {
-      children.emplace(entry.th32ParentProcessID, entry.th32ProcessID);
-    }
-  }
-  std::vector<DWORD> found;
-  std::vector<DWORD> pending{root};
-  while (!pending.empty()) {
-    const DWORD parent = pending.back();
-    pending.pop_back();
-    const std::uint64_t parent_created = CreationTime(parent);
-    const auto [first, last] = children.equal_range(parent);
-    for (auto child = first; child != last; ++child) {
-      if (child->second == root ||
-          std::find(found.begin(), found.end(), child->second) != found.end()) {
-        continue;
-      }
-      const std::uint64_t created = CreationTime(child->second);
-      if (parent_created != 0 && created != 0 && created < parent_created) continue;
-      found.push_back(child->second);
-      pending.push_back(child->second);
-    }
-  }
-  return found;
-}
-
-// Ends one process; one that has ended already counts as ended.
-void Terminate(HANDLE process) {
-  if (TerminateProcess(process, 1)) return;
-  const DWORD error = GetLastError();
-  if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return;
-  ThrowPlatformError(error);
-}
-
-void TerminateById(DWORD id) {
-  const UniqueHandle process = OwnHandle(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
-  if (!process) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_INVALID_PARAMETER) return;  // no such process any more
-    ThrowPlatformError(error);
-  }
-  Terminate(process.get());
-}
-
 class Win32Processes final : public Processes {
  public:
   std::unique_ptr<Process> StartRedirected(const std::string& executable,
@@ -152,51 +88,39 @@ class Win32Processes final : public Processes {
     startup.StartupInfo.hStdOutput = output.write.get();
     startup.StartupInfo.hStdError = error.write.get();
     startup.lpAttributeList = attributes.get();
+    // The job does not end its processes when its handle closes: what PowerShell leaves
+    // running for the user outlives the program.
+    UniqueHandle job = OwnHandle(CreateJobObjectW(nullptr, nullptr));
+    if (!job) ThrowPlatformError(GetLastError());
+    // Started suspended, so that it is in the job before it can start anything itself. It
+    // keeps the system's error mode, not the program's.
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(
-            application.c_str(), line.data(), nullptr, nullptr, TRUE,
-            CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, nullptr,
-            nullptr, &startup.StartupInfo, &started)) {
+    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_DEFAULT_ERROR_MODE |
+                            EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                        nullptr, nullptr, &startup.StartupInfo, &started)) {
       ThrowPlatformError(GetLastError());
     }
-    CloseHandle(started.hThread);
+    const UniqueHandle thread = OwnHandle(started.hThread);
     if (started.hProcess == nullptr) return nullptr;
+    UniqueHandle process = OwnHandle(started.hProcess);
+    if (!AssignProcessToJobObject(job.get(), process.get()) ||
+        ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+      const DWORD failure = GetLastError();
+      TerminateProcess(process.get(), 1);
+      ThrowPlatformError(failure);
+    }
     // The child holds the writing ends now; ours would keep the pipes open after it ended.
     output.write.reset();
     error.write.reset();
-    return std::make_unique<Win32Process>(OwnHandle(started.hProcess), std::move(output.read),
-                                          std::move(error.read));
+    return std::make_unique<Win32Process>(std::move(process), std::move(output.read),
+                                          std::move(error.read), std::move(job));
   }
 
   void TerminateTree(Process& process) override {
     auto* own = dynamic_cast<Win32Process*>(&process);
     if (own == nullptr) throw InvalidOperationFailure("The process was not started here.");
-    const DWORD self = GetCurrentProcessId();
-    // A tree that cannot be listed still has its root ended; the listing's failure joins the
-    // others.
-    std::vector<DWORD> descendants;
-    std::exception_ptr listing_failure;
-    try {
-      descendants = Descendants(own->id());
-    } catch (const Failure&) {
-      listing_failure = std::current_exception();
-    }
-    if (own->id() == self ||
-        std::find(descendants.begin(), descendants.end(), self) != descendants.end()) {
-      throw InvalidOperationFailure("The process tree holds the current process.");
-    }
-    std::vector<std::exception_ptr> failures;
-    const auto attempt = [&](auto&& terminate) {
-      try {
-        terminate();
-      } catch (const Failure&) {
-        failures.push_back(std::current_exception());
-      }
-    };
-    attempt([&] { Terminate(own->handle()); });
-    if (listing_failure) failures.push_back(listing_failure);
-    for (const DWORD id : descendants) attempt([&] { TerminateById(id); });
-    if (!failures.empty()) throw AggregateFailure(std::move(failures));
+    TerminateProcessTree(*own);
   }
 };
 

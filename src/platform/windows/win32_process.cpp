@@ -16,11 +16,13 @@ std::unique_ptr<StreamReader> StartReader(UniqueHandle& pipe) {
 
 }  // namespace
 
-Win32Process::Win32Process(UniqueHandle process, UniqueHandle output, UniqueHandle error)
+Win32Process::Win32Process(UniqueHandle process, UniqueHandle output, UniqueHandle error,
+                           UniqueHandle job)
     : process_(std::move(process)),
       id_(GetProcessId(process_.get())),
       output_(std::move(output)),
-      error_(std::move(error)) {}
+      error_(std::move(error)),
+      job_(std::move(job)) {}
 
 bool Win32Process::WaitForExit(std::chrono::milliseconds timeout) {
   // INFINITE is never asked for: every wait has its bound.
