@@ -16,7 +16,4 @@ namespace orvel::posix {
 // CryptographicFailure.
 std::unique_ptr<Certificate> ReadCertificate(std::span<const std::uint8_t> bytes);
 
-// Strict Base64 with padding; white space between the characters is skipped.
-std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text);
-
 }  // namespace orvel::posix

@@ -1,4 +1,5 @@
 // X.509 certificates through crypt32, and the local machine's Trusted People store.
+#include "platform/certificate_text.h"
 #include "platform/failure.h"
 #include "platform/system_facilities.h"
 #include "platform/windows/file_time.h"
@@ -135,18 +136,27 @@ class Win32CertificateStore final : public CertificateStore {
   OwnedStore store_;
 };
 
+// The certificate that is exactly these bytes; nothing when they are none.
+std::unique_ptr<Certificate> FromDer(std::span<const std::uint8_t> der) {
+  if (!IsOneDerElement(der)) return nullptr;
+  OwnedContext context(Crypt32().CertCreateCertificateContext(X509_ASN_ENCODING, der.data(),
+                                                              static_cast<DWORD>(der.size())));
+  if (!context) return nullptr;
+  return std::make_unique<Win32Certificate>(std::move(context));
+}
+
 class Win32Certificates final : public Certificates {
  public:
+  // One plain certificate, as DER or its Base64 text; a container, a list or bytes after the
+  // certificate are none, which crypt32 alone would take as its first certificate.
   std::unique_ptr<Certificate> Decode(std::span<const std::uint8_t> bytes) override {
     if (bytes.empty()) throw CryptographicFailure("The certificate is empty.");
-    CERT_BLOB blob{static_cast<DWORD>(bytes.size()), const_cast<BYTE*>(bytes.data())};
-    const void* context = nullptr;
-    if (!Crypt32().CryptQueryObject(CERT_QUERY_OBJECT_BLOB, &blob, CERT_QUERY_CONTENT_FLAG_CERT,
-                                    CERT_QUERY_FORMAT_FLAG_ALL, 0, nullptr, nullptr, nullptr,
-                                    nullptr, nullptr, &context)) {
-      ThrowCryptographicError();
+    if (auto certificate = FromDer(bytes)) return certificate;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (const auto der = DecodeCertificateText(text)) {
+      if (auto certificate = FromDer(*der)) return certificate;
     }
-    return std::make_unique<Win32Certificate>(OwnedContext(static_cast<PCCERT_CONTEXT>(context)));
+    ThrowError<CryptographicFailure>(static_cast<DWORD>(CRYPT_E_NO_MATCH));
   }
 
   std::unique_ptr<CertificateStore> OpenMachineTrustedPeople(StoreAccess access) override {

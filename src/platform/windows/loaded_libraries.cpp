@@ -43,7 +43,6 @@ const Crypt32Functions& Crypt32() {
       ORVEL_LOAD(L"crypt32.dll", CertGetCertificateContextProperty),
       ORVEL_LOAD(L"crypt32.dll", CertNameToStrW),
       ORVEL_LOAD(L"crypt32.dll", CertOpenStore),
-      ORVEL_LOAD(L"crypt32.dll", CryptQueryObject),
   };
   return functions;
 }

@@ -35,7 +35,6 @@ struct Crypt32Functions {
   decltype(&::CertGetCertificateContextProperty) CertGetCertificateContextProperty;
   decltype(&::CertNameToStrW) CertNameToStrW;
   decltype(&::CertOpenStore) CertOpenStore;
-  decltype(&::CryptQueryObject) CryptQueryObject;
 };
 
 // The tables, loaded on first use; a DLL or function that System32 lacks is a

@@ -42,12 +42,6 @@ Reasons NotHeldUnderWine() {
       {"CertificateReaderContract.ValidityBeyondTheClocksRangeStandsAtItsEnds",
        "crypt32 decodes no time before 1601, where FILETIME begins, and so refuses the "
        "fixture's start in 1600."},
-      {"RefusedCertificateContract.IsACryptographicFailure/TrailingByte",
-       "Wine's crypt32 takes a certificate followed by a stray byte."},
-      {"RefusedCertificateContract.IsACryptographicFailure/OtherArmour",
-       "Wine's crypt32 reads Base64 under any PEM label as a certificate."},
-      {"RefusedCertificateContract.IsACryptographicFailure/TwoCertificates",
-       "Wine's crypt32 reads the first of two PEM certificates and ignores the rest."},
       {"SubjectTextContract.IsWrittenAsWindowsWritesX500Names/UnknownAttribute", no_oid_prefix},
       {"SubjectTextContract.IsWrittenAsWindowsWritesX500Names/LongUnknownAttribute", no_oid_prefix},
       {"TrustedPeopleContract.ARemovalIsSeenByEveryStoreOpenedAfter",
