@@ -13,9 +13,9 @@
 namespace orvel {
 namespace {
 
-using testing::FakeProcess;
-using testing::ProcessScript;
-using testing::ScriptedResponse;
+using test_support::FakeProcess;
+using test_support::ProcessScript;
+using test_support::ScriptedResponse;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -29,12 +29,12 @@ class InstallerRoadsTest : public ::testing::Test {
     platform_.fake_files.files[platform_.fake_files.own_executable] = Bytes("program");
     platform_.fake_https.respond = [](const Uri& address) {
       if (address.path.ends_with(".appinstaller")) {
-        return ScriptedResponse::WithBody(Bytes(testing::ValidManifest()));
+        return ScriptedResponse::WithBody(Bytes(test_support::ValidManifest()));
       }
       return ScriptedResponse::WithBody(kCertificateBytes);
     };
     platform_.fake_certificates.ScriptDecode(
-        testing::PinnedCertificateScript(platform_.fake_clock.now));
+        test_support::PinnedCertificateScript(platform_.fake_clock.now));
     platform_.fake_certificates.ScriptStore(store_);
     platform_.fake_processes.start = [this](const std::string&, const std::string& line) {
       ProcessScript script;
@@ -51,7 +51,7 @@ class InstallerRoadsTest : public ::testing::Test {
     platform_.fake_elevation.start = [this](const std::string&, const std::string& parameters) {
       const bool enrol = parameters.starts_with("--enroll");
       if (enrol) {
-        store_.entries.push_back(testing::PinnedCertificateScript(platform_.fake_clock.now));
+        store_.entries.push_back(test_support::PinnedCertificateScript(platform_.fake_clock.now));
       } else if (!removal_approved_) {
         throw PlatformFailure(kErrorCancelled, "The operation was canceled by the user.");
       } else {
@@ -76,7 +76,7 @@ class InstallerRoadsTest : public ::testing::Test {
     }
     return -1;
   }
-  const testing::ShownBox& OnlyBox() const {
+  const test_support::ShownBox& OnlyBox() const {
     EXPECT_EQ(platform_.fake_user_interface.boxes.size(), 1u);
     return platform_.fake_user_interface.boxes.at(0);
   }
@@ -86,8 +86,8 @@ class InstallerRoadsTest : public ::testing::Test {
     return starts;
   }
 
-  testing::FakePlatform platform_;
-  testing::FakeTrustedPeople store_{platform_.log};
+  test_support::FakePlatform platform_;
+  test_support::FakeTrustedPeople store_{platform_.log};
   std::string installed_;
   int install_exit_ = 0;
   std::string integration_output_;
@@ -104,10 +104,10 @@ TEST_F(InstallerRoadsTest, AFirstInstallationWritesBothFilesUnchangedAndLetsGoIn
   const auto& files = platform_.fake_files.written;
   const std::string folder = "/tmp/Orvel-Install-0f1e2d3c4b5a49788796a5b4c3d2e1f0";
   ASSERT_EQ(files.count(folder + "/Orvel.appinstaller"), 1u);
-  EXPECT_EQ(files.at(folder + "/Orvel.appinstaller"), Bytes(testing::ValidManifest()));
+  EXPECT_EQ(files.at(folder + "/Orvel.appinstaller"), Bytes(test_support::ValidManifest()));
   EXPECT_EQ(files.at(folder + "/Orvel.PrivateDevelopment.cer"), kCertificateBytes);
   EXPECT_EQ(platform_.fake_https.requests.at(1).address.absolute,
-            "https://" + testing::ApprovedHost() +
+            "https://" + test_support::ApprovedHost() +
                 "/orvel-private/packages/Orvel-PrivateTest-1.2.3-x64.cer");
   EXPECT_EQ(ElevatedStarts(), 1);
 
@@ -146,7 +146,7 @@ TEST_F(InstallerRoadsTest, AnOlderInstalledVersionWithFewerPartsTakesTheInstalla
 }
 
 TEST_F(InstallerRoadsTest, AFailureReleasesTheClientBeforeTheBoxAndTheRestAfterIt) {
-  store_.entries.push_back(testing::PinnedCertificateScript(platform_.fake_clock.now));
+  store_.entries.push_back(test_support::PinnedCertificateScript(platform_.fake_clock.now));
   install_exit_ = 7;
   EXPECT_EQ(RunInteractiveInstaller(platform_), 1);
   EXPECT_EQ(OnlyBox().caption, "Orvel installation failed");

@@ -9,7 +9,7 @@ namespace orvel {
 namespace {
 
 TEST(InteractiveInstallerTest, AFailedWorkFolderEndsInTheFailureBoxAndDeletesNothing) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   platform.fake_files.on_create_directories = [](const std::string&) {
     throw AccessDeniedFailure("Access to the path '/tmp/Orvel-Install-x' is denied.");
   };
@@ -24,7 +24,7 @@ TEST(InteractiveInstallerTest, AFailedWorkFolderEndsInTheFailureBoxAndDeletesNot
 }
 
 TEST(InteractiveInstallerTest, AnUnsafeWorkFolderIsNeitherUsedNorDeleted) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   platform.fake_files.on_create_directories = [&](const std::string& path) {
     platform.fake_files.reparse_points.insert(path);
   };
@@ -36,7 +36,7 @@ TEST(InteractiveInstallerTest, AnUnsafeWorkFolderIsNeitherUsedNorDeleted) {
 }
 
 TEST(InteractiveInstallerTest, AFailureAfterTheWorkFolderDeletesItOnceTheBoxIsClosed) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   EXPECT_EQ(RunInteractiveInstaller(platform), 1);
   ASSERT_EQ(platform.fake_user_interface.boxes.size(), 1u);
   EXPECT_EQ(platform.fake_user_interface.boxes[0].caption, "Orvel installation failed");

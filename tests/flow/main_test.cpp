@@ -15,7 +15,7 @@ using Arguments = std::vector<std::string>;
 class UnrecognisedCommandLineTest : public ::testing::TestWithParam<Arguments> {};
 
 TEST_P(UnrecognisedCommandLineTest, EndsWith20AndTouchesNothing) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   EXPECT_EQ(Main(platform, GetParam()), 20);
   EXPECT_TRUE(platform.log.events().empty());
   EXPECT_TRUE(platform.fake_user_interface.boxes.empty());
@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Arguments{"a", "b", "c", "d"}));
 
 TEST(MainTest, NoArgumentRunsTheInteractiveInstallation) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   Main(platform, {});
   ASSERT_EQ(platform.fake_user_interface.boxes.size(), 1u);
 }
@@ -51,12 +51,12 @@ TEST(MainTest, EachChildSwitchRunsItsOwnModeOnThePathGiven) {
   for (const SwitchCase& c : {SwitchCase{"--enroll-private-signing-certificate", 0, 10, 1},
                               SwitchCase{"--remove-private-signing-certificate", 1, 0, 0}}) {
     SCOPED_TRACE(c.switch_text);
-    testing::FakePlatform platform;
+    test_support::FakePlatform platform;
     platform.fake_elevation.is_administrator = true;
     platform.fake_files.files[kPath] = std::vector<std::uint8_t>(300, 0x5A);
-    const auto pinned = testing::PinnedCertificateScript(platform.fake_clock.now);
+    const auto pinned = test_support::PinnedCertificateScript(platform.fake_clock.now);
     platform.fake_certificates.ScriptDecode(pinned);
-    testing::FakeTrustedPeople store(platform.log);
+    test_support::FakeTrustedPeople store(platform.log);
     store.entries.assign(static_cast<std::size_t>(c.entries_before), pinned);
     platform.fake_certificates.ScriptStore(store);
 

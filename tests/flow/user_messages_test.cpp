@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return test.param.name; });
 
 TEST(ShowMessageTest, ShowsAnOwnerlessBoxWithTheIconAsItsWholeStyle) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   ShowMessage(platform, "text", "Caption", MessageBoxIcon::kError);
   ShowMessage(platform, "done", "Other caption", MessageBoxIcon::kInformation);
   const auto& boxes = platform.fake_user_interface.boxes;

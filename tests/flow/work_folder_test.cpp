@@ -11,7 +11,7 @@ namespace orvel {
 namespace {
 
 TEST(CreateTemporaryDirectoryTest, MakesANewlyNamedFolderInTheTemporaryFolder) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   platform.fake_files.temporary_folder = "/home/ann/tmp";
   const std::string first = CreateTemporaryDirectory(platform);
   const std::string second = CreateTemporaryDirectory(platform);
@@ -25,7 +25,7 @@ TEST(CreateTemporaryDirectoryTest, MakesANewlyNamedFolderInTheTemporaryFolder) {
 }
 
 TEST(CreateTemporaryDirectoryTest, RefusesAFolderThatIsAReparsePoint) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   platform.fake_files.on_create_directories = [&](const std::string& path) {
     platform.fake_files.reparse_points.insert(path);
   };
@@ -38,7 +38,7 @@ TEST(CreateTemporaryDirectoryTest, RefusesAFolderThatIsAReparsePoint) {
 }
 
 TEST(CreateTemporaryDirectoryTest, PlatformFailuresGoOnUnchanged) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   platform.fake_files.on_create_directories = [](const std::string&) {
     throw AccessDeniedFailure("Access to the path is denied.");
   };
@@ -46,7 +46,7 @@ TEST(CreateTemporaryDirectoryTest, PlatformFailuresGoOnUnchanged) {
 }
 
 TEST(TryDeleteTemporaryDirectoryTest, SwallowsInputOutputAndAccessDeniedFailuresOnly) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   platform.fake_files.on_delete_recursively = [](const std::string&) {
     throw DirectoryNotFoundFailure("gone");
   };
@@ -63,7 +63,7 @@ TEST(TryDeleteTemporaryDirectoryTest, SwallowsInputOutputAndAccessDeniedFailures
 }
 
 TEST(TryDeleteTemporaryDirectoryTest, DeletesTheFullFormOfThePath) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   platform.fake_files.current_folder = "/home/ann";
   TryDeleteTemporaryDirectory(platform, "Orvel-Install-x");
   EXPECT_TRUE(platform.log.Contains("folder deleted: /home/ann/Orvel-Install-x"));

@@ -36,7 +36,7 @@ class DemoPowerShellTest : public ::testing::Test {
     return std::filesystem::exists(machine.Path(relative));
   }
 
-  testing::StandInMachine machine;
+  test_support::StandInMachine machine;
   std::unique_ptr<Platform> platform = CreateSystemPlatform();
   std::string manifest;
 };

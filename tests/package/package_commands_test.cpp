@@ -8,7 +8,7 @@
 namespace orvel {
 namespace {
 
-using testing::FakePlatform;
+using test_support::FakePlatform;
 
 // The command text that reached PowerShell: the last argument of its command line.
 std::string CommandOf(const FakePlatform& platform) {

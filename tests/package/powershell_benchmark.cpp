@@ -11,7 +11,7 @@ namespace orvel {
 namespace {
 
 void RunTrivialPowerShell(benchmark::State& state) {
-  testing::StandInMachine machine;
+  test_support::StandInMachine machine;
   machine.InstallPowerShell("exit-at-once");
   const std::unique_ptr<Platform> platform = CreateSystemPlatform();
   for (auto _ : state) {

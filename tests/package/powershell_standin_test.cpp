@@ -14,7 +14,7 @@ namespace orvel {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::StandInMachine;
+using test_support::StandInMachine;
 
 const std::vector<std::string> kSwitches = {"-NoLogo",          "-NoProfile", "-NonInteractive",
                                             "-ExecutionPolicy", "Bypass",     "-Command"};

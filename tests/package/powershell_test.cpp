@@ -10,8 +10,8 @@
 namespace orvel {
 namespace {
 
-using testing::FakePlatform;
-using testing::ProcessScript;
+using test_support::FakePlatform;
+using test_support::ProcessScript;
 
 constexpr char kPowerShell[] = "/machine/Windows/System32/WindowsPowerShell/v1.0/powershell.exe";
 constexpr std::chrono::milliseconds kTimeout{60000};

@@ -8,7 +8,7 @@
 namespace orvel {
 namespace {
 
-using testing::FakePlatform;
+using test_support::FakePlatform;
 
 std::size_t CountOf(std::string_view text, std::string_view part) {
   std::size_t count = 0;

@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace orvel::testing {
+namespace orvel::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -226,4 +226,4 @@ std::string LoopbackUpdateServer::CaFile() const {
   return (fs::path(folder_).parent_path() / "ca.pem").string();
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 class LoopbackUpdateServer {
  public:
@@ -43,4 +43,4 @@ class LoopbackUpdateServer {
   pid_t process_;
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -19,9 +19,9 @@ namespace orvel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::AsBytes;
-using testing::Bytes;
-using testing::MakeCertificate;
+using test_support::AsBytes;
+using test_support::Bytes;
+using test_support::MakeCertificate;
 
 constexpr char kPublisherThumbprint[] = "83FCB0AAC56DE787C91689FDFE5DA272E55A847B";
 
@@ -47,7 +47,7 @@ class PosixTrustedPeopleTest : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
 
-  testing::StandInMachine machine_;
+  test_support::StandInMachine machine_;
   const fs::path root_ = machine_.root();
   std::unique_ptr<Platform> platform_ = CreateSystemPlatform();
   fs::path Folder() const { return root_ / "Certificates/LocalMachine/TrustedPeople"; }
@@ -63,23 +63,23 @@ TEST_F(PosixTrustedPeopleTest, ReadOnlyNeedsTheFolderAndReadWriteCreatesIt) {
 
 TEST_F(PosixTrustedPeopleTest, WritingNeedsAnAdministrator) {
   ASSERT_EQ(seteuid(65534), 0);
-  testing::ExpectFailure<CryptographicFailure>("Access is denied.",
-                                               [&] { Open(StoreAccess::kReadWrite); });
+  test_support::ExpectFailure<CryptographicFailure>("Access is denied.",
+                                                    [&] { Open(StoreAccess::kReadWrite); });
   ASSERT_EQ(seteuid(0), 0);
   EXPECT_FALSE(fs::exists(Folder()));
 }
 
 TEST_F(PosixTrustedPeopleTest, AddWritesOneEntryNamedByThumbprintAndSnapshotsSeeEveryCertificate) {
-  const Bytes publisher = testing::PublisherCertificate();
+  const Bytes publisher = test_support::PublisherCertificate();
   const Bytes other = MakeCertificate({});
   const auto store = Open(StoreAccess::kReadWrite);
-  store->Add(*Decode(AsBytes(testing::Pem(publisher))));
+  store->Add(*Decode(AsBytes(test_support::Pem(publisher))));
   store->Add(*Decode(publisher));  // replaces the same entry
   const fs::path entry = Folder() / (std::string(kPublisherThumbprint) + ".cer");
   EXPECT_EQ(ReadFile(entry), publisher);
   // Files that hold no DER certificate, and links, are no entries.
   WriteFile(Folder() / "notes.txt", AsBytes("hello"));
-  WriteFile(Folder() / "pem.cer", AsBytes(testing::Pem(other)));
+  WriteFile(Folder() / "pem.cer", AsBytes(test_support::Pem(other)));
   fs::create_symlink(entry, Folder() / "link.cer");
   WriteFile(Folder() / "other.cer", other);
   const auto snapshot = Open(StoreAccess::kReadOnly)->Snapshot();
@@ -92,7 +92,7 @@ TEST_F(PosixTrustedPeopleTest, AddWritesOneEntryNamedByThumbprintAndSnapshotsSee
 }
 
 TEST_F(PosixTrustedPeopleTest, RemoveDeletesEveryFileOfThatEncodingAndNothingElse) {
-  const Bytes publisher = testing::PublisherCertificate();
+  const Bytes publisher = test_support::PublisherCertificate();
   const Bytes other = MakeCertificate({});
   const auto store = Open(StoreAccess::kReadWrite);
   store->Add(*Decode(publisher));

@@ -35,7 +35,7 @@ class PosixElevationTest : public ::testing::Test {
                                    "--enroll-private-signing-certificate \"/tmp/a b/c.cer\"");
   }
 
-  testing::StandInMachine machine;
+  test_support::StandInMachine machine;
   std::unique_ptr<Platform> platform = CreateSystemPlatform();
   Elevation& elevation = platform->elevation();
   std::string recorder = machine.Path("orvel-installer");

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 class PosixFilesTest : public ::testing::Test {
  protected:
-  testing::StandInMachine machine_;
+  test_support::StandInMachine machine_;
   const fs::path scratch_ = machine_.root();
   std::unique_ptr<Platform> platform_ = CreateSystemPlatform();
   FileSystem& files_ = platform_->files();

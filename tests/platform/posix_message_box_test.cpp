@@ -8,7 +8,7 @@ namespace orvel {
 namespace {
 
 TEST(PosixMessageBoxTest, AppendsOneJsonLinePerBox) {
-  const testing::StandInMachine machine;
+  const test_support::StandInMachine machine;
   const auto platform = CreateSystemPlatform();
   ::testing::internal::CaptureStdout();
   platform->user_interface().MessageBox(0, "Line \"one\"\n\ttwo\\", "Caption", 0x40);

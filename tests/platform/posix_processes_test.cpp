@@ -90,7 +90,7 @@ TEST_F(PosixProcessesTest, ReportsASignalAsItsCodeAbove128) {
 }
 
 TEST_F(PosixProcessesTest, AFailedStartOfAFileThatIsNoProgramCarriesTheWindowsCode) {
-  testing::StandInMachine machine;
+  test_support::StandInMachine machine;
   machine.WriteExecutable("no-interpreter.exe", "no interpreter line\n");
   machine.WriteExecutable("not-executable.exe", "#!/bin/sh\n");
   std::filesystem::permissions(machine.Path("not-executable.exe"),

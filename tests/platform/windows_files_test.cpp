@@ -18,8 +18,8 @@
 namespace orvel {
 namespace {
 
-using testing::ScratchFolder;
-using testing::WriteTextFile;
+using test_support::ScratchFolder;
+using test_support::WriteTextFile;
 
 class WindowsFilesTest : public ::testing::Test {
  protected:

@@ -18,8 +18,8 @@ namespace orvel {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ScratchFolder;
-using testing::TestChildPath;
+using test_support::ScratchFolder;
+using test_support::TestChildPath;
 
 // The id a process of the tree wrote to the file, once it is there; 0 after ten seconds.
 DWORD RecordedId(const std::string& file) {

@@ -15,7 +15,7 @@ namespace orvel {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TestChildPath;
+using test_support::TestChildPath;
 
 class WindowsProcessesTest : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 namespace {
 
 using UnixFileNameFunction = char*(CDECL*)(LPCWSTR);
@@ -89,4 +89,4 @@ bool Exists(const std::string& path) {
   return GetFileAttributesW(windows::ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 // A new folder under the user's temporary folder, deleted with everything in it at the end.
 class ScratchFolder {
@@ -36,4 +36,4 @@ std::string TestChildPath();
 void WriteTextFile(const std::string& path, const std::string& content);
 bool Exists(const std::string& path);
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

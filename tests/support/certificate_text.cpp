@@ -4,7 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 std::string Base64Lines(const Bytes& der) {
   constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -37,4 +37,4 @@ Bytes ReadFixture(const std::string& relative) {
 
 Bytes PublisherCertificate() { return ReadFixture("publisher/OrvelPrivateDevelopment.cer"); }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -20,4 +20,4 @@ Bytes ReadFixture(const std::string& relative);
 // The publisher certificate checked in beside the tests.
 Bytes PublisherCertificate();
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

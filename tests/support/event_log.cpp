@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 bool EventLog::Contains(const std::string& event) const { return IndexOf(event) >= 0; }
 
@@ -21,4 +21,4 @@ bool EventLog::ContainsInOrder(const std::vector<std::string>& sequence) const {
   return true;
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

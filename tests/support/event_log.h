@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 class EventLog {
  public:
@@ -21,4 +21,4 @@ class EventLog {
   std::vector<std::string> events_;
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

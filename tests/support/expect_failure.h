@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 template <typename Kind, typename Call>
 void ExpectFailure(const std::string& message, Call&& call) {
@@ -19,4 +19,4 @@ void ExpectFailure(const std::string& message, Call&& call) {
   ADD_FAILURE() << "the call did not fail";
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -5,7 +5,7 @@
 
 #include "identity/package_identity.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 namespace {
 
 std::vector<std::uint8_t> ExpectedThumbprintBytes() {
@@ -115,4 +115,4 @@ std::unique_ptr<CertificateStore> FakeCertificates::OpenMachineTrustedPeople(Sto
   return open_store(access);
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -13,7 +13,7 @@
 #include "platform/failure.h"
 #include "support/event_log.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 // What a scripted certificate reports.
 struct CertificateScript {
@@ -100,4 +100,4 @@ class FakeCertificates final : public Certificates {
   EventLog& log_;
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

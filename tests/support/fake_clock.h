@@ -5,7 +5,7 @@
 
 #include "platform/clock.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 // Time stands still unless a test moves it, or sets a tick by which every reading moves it on.
 class FakeClock final : public Clock {
@@ -20,4 +20,4 @@ class FakeClock final : public Clock {
   }
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -9,7 +9,7 @@
 #include "platform/processes.h"
 #include "support/event_log.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 class FakeElevation final : public Elevation {
  public:
@@ -34,4 +34,4 @@ class FakeElevation final : public Elevation {
   EventLog& log_;
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

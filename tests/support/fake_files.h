@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "support/event_log.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 class FakeFileSystem final : public FileSystem {
  public:
@@ -57,4 +57,4 @@ class FakeFileSystem final : public FileSystem {
   EventLog& log_;
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace orvel::testing {
+namespace orvel::test_support {
 namespace {
 
 // The state of one answer, shared by the response and its body stream.
@@ -124,4 +124,4 @@ std::unique_ptr<HttpClient> FakeHttps::CreateClient(const HttpClientSettings& se
   return std::make_unique<FakeHttpClient>(*this, log_);
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -16,7 +16,7 @@
 #include "platform/https.h"
 #include "support/event_log.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 // One answer: what Send gives, or throws, and what the body's reads return in turn.
 struct ScriptedResponse {
@@ -56,4 +56,4 @@ class FakeHttps final : public Https {
   EventLog& log_;
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

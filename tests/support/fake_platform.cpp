@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvel::testing {
+namespace orvel::test_support {
 namespace {
 
 class InMemoryFile final : public ReadableFile {
@@ -170,4 +170,4 @@ std::unique_ptr<ReadableFile> FakeFileSystem::OpenForReading(const std::string& 
   return std::make_unique<InMemoryFile>(found->second);
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -15,7 +15,7 @@
 #include "support/fake_random_source.h"
 #include "support/fake_user_interface.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 class FakePlatform final : public Platform {
  public:
@@ -49,4 +49,4 @@ class FakePlatform final : public Platform {
   std::unique_ptr<Platform> system_;
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -1,6 +1,6 @@
 #include "support/fake_processes.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 namespace {
 
 class FakeReader final : public StreamReader {
@@ -79,4 +79,4 @@ void FakeProcesses::TerminateTree(Process& process) {
   if (auto* fake = dynamic_cast<FakeProcess*>(&process)) fake->End();
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

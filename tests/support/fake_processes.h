@@ -13,7 +13,7 @@
 #include "platform/processes.h"
 #include "support/event_log.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 // What a scripted process writes and how it ends.
 struct ProcessScript {
@@ -75,4 +75,4 @@ class FakeProcesses final : public Processes {
   EventLog& log_;
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

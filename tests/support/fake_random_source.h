@@ -6,7 +6,7 @@
 
 #include "platform/random_source.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 // Counts up from a fixed identifier, so that every call gives a new one.
 class FakeRandomSource final : public RandomSource {
@@ -20,4 +20,4 @@ class FakeRandomSource final : public RandomSource {
   }
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

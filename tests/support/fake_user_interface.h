@@ -7,7 +7,7 @@
 #include "platform/user_interface.h"
 #include "support/event_log.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 struct ShownBox {
   std::uintptr_t owner_window;
@@ -33,4 +33,4 @@ class FakeUserInterface final : public UserInterface {
   EventLog& log_;
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace orvel::testing {
+namespace orvel::test_support {
 namespace {
 
 constexpr std::string_view kPowerShell = "Windows/System32/WindowsPowerShell/v1.0/powershell.exe";
@@ -67,4 +67,4 @@ std::string StandInMachine::Read(std::string_view relative) const {
   return ReadAll(Path(relative));
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 class StandInMachine {
  public:
@@ -32,4 +32,4 @@ class StandInMachine {
   bool had_previous_root_ = false;
 };
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

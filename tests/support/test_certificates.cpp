@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace orvel::testing {
+namespace orvel::test_support {
 namespace {
 
 template <typename T, void (*Free)(T*)>
@@ -161,4 +161,4 @@ Bytes CertificateRequest() {
   return Encode(request.get(), i2d_X509_REQ);
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -9,7 +9,7 @@
 #include "platform/certificates.h"
 #include "support/certificate_text.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 // One attribute of a name: its short name or dotted identifier, its value, and the ASN.1 string
 // type (V_ASN1_*) in which the value's bytes are stored as given, or 0 for UTF-8 text that
@@ -51,4 +51,4 @@ Bytes Pkcs12Holding(const Bytes& certificate);
 Bytes RevocationList();
 Bytes CertificateRequest();
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

@@ -12,7 +12,7 @@
 
 #include "support/test_certificates.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 namespace {
 
 struct Fixture {
@@ -76,14 +76,14 @@ std::vector<Fixture> Fixtures() {
 }
 
 }  // namespace
-}  // namespace orvel::testing
+}  // namespace orvel::test_support
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: " << argv[0] << " FOLDER\n";
     return 2;
   }
-  for (const auto& fixture : orvel::testing::Fixtures()) {
+  for (const auto& fixture : orvel::test_support::Fixtures()) {
     std::ofstream file(std::string(argv[1]) + "/" + fixture.name, std::ios::binary);
     file.write(reinterpret_cast<const char*>(fixture.bytes.data()),
                static_cast<std::streamsize>(fixture.bytes.size()));

@@ -16,7 +16,7 @@ namespace orvel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Bytes;
+using test_support::Bytes;
 
 constexpr char kPath[] = "/work/Orvel.PrivateDevelopment.cer";
 
@@ -24,8 +24,9 @@ class StandInChildTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "the store is written by an administrator (root)";
-    const Bytes publisher = testing::PublisherCertificate();
-    if (!EqualsIgnoringAsciiCase(testing::Sha1Hex(publisher), kExpectedCertificateThumbprint)) {
+    const Bytes publisher = test_support::PublisherCertificate();
+    if (!EqualsIgnoringAsciiCase(test_support::Sha1Hex(publisher),
+                                 kExpectedCertificateThumbprint)) {
       GTEST_SKIP() << "this build pins another publisher certificate";
     }
     Certificates& system = platform_.system().certificates();
@@ -37,7 +38,7 @@ class StandInChildTest : public ::testing::Test {
     };
     platform_.fake_clock.now = system.Decode(publisher)->NotBefore() + std::chrono::hours{1};
     platform_.fake_elevation.is_administrator = true;
-    platform_.fake_files.files[kPath] = testing::AsBytes(testing::Pem(publisher));
+    platform_.fake_files.files[kPath] = test_support::AsBytes(test_support::Pem(publisher));
   }
   std::vector<fs::path> Entries() const {
     std::vector<fs::path> entries;
@@ -49,14 +50,14 @@ class StandInChildTest : public ::testing::Test {
 
   fs::path Store() const { return machine_.Path("Certificates/LocalMachine/TrustedPeople"); }
 
-  testing::StandInMachine machine_;
-  testing::FakePlatform platform_;
+  test_support::StandInMachine machine_;
+  test_support::FakePlatform platform_;
 };
 
 TEST_F(StandInChildTest, EnrolsOnceAndRemovesEveryEntry) {
   EXPECT_EQ(RunCertificateEnrollmentChild(platform_, kPath), 10);
-  EXPECT_EQ(Entries(),
-            std::vector<fs::path>{testing::Sha1Hex(testing::PublisherCertificate()) + ".cer"});
+  EXPECT_EQ(Entries(), std::vector<fs::path>{
+                           test_support::Sha1Hex(test_support::PublisherCertificate()) + ".cer"});
   EXPECT_EQ(RunCertificateEnrollmentChild(platform_, kPath), 0);
   fs::copy_file(Store() / Entries()[0], Store() / "copy.cer");
   EXPECT_EQ(RunCertificateRemovalChild(platform_, kPath), 0);
@@ -66,7 +67,7 @@ TEST_F(StandInChildTest, EnrolsOnceAndRemovesEveryEntry) {
 
 TEST_F(StandInChildTest, AnotherCertificateChangesNothing) {
   EXPECT_EQ(RunCertificateEnrollmentChild(platform_, kPath), 10);
-  platform_.fake_files.files[kPath] = testing::MakeCertificate({});
+  platform_.fake_files.files[kPath] = test_support::MakeCertificate({});
   EXPECT_EQ(RunCertificateRemovalChild(platform_, kPath), 20);
   EXPECT_EQ(RunCertificateEnrollmentChild(platform_, kPath), 20);
   EXPECT_EQ(Entries().size(), 1u);

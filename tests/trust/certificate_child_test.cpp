@@ -15,7 +15,7 @@
 namespace orvel {
 namespace {
 
-using testing::CertificateScript;
+using test_support::CertificateScript;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr char kPath[] = "/work/Orvel-Install-0f1e/Orvel.PrivateDevelopment.cer";
@@ -46,9 +46,9 @@ class CertificateChildTest : public ::testing::Test {
     EXPECT_TRUE(AllZero(bytes_));
   }
 
-  testing::FakePlatform platform_;
-  testing::FakeTrustedPeople store_{platform_.log};
-  CertificateScript pinned_ = testing::PinnedCertificateScript(platform_.fake_clock.now);
+  test_support::FakePlatform platform_;
+  test_support::FakeTrustedPeople store_{platform_.log};
+  CertificateScript pinned_ = test_support::PinnedCertificateScript(platform_.fake_clock.now);
   Bytes bytes_;
   Bytes bytes_at_release_;
 };
@@ -57,7 +57,7 @@ struct ModeCase {
   const char* name;
   ChildMode mode;
   int entries;  // of the exact certificate, before the mode
-  std::function<void(testing::FakeTrustedPeople&)> script;
+  std::function<void(test_support::FakeTrustedPeople&)> script;
   int code;
   int entries_after;
   bool store_changed;
@@ -87,7 +87,7 @@ TEST_P(ChildModeTest, ChangesTheStoreOnlyWhereNeededAndReleasesEverything) {
   ExpectReleasedInOrder();
 }
 
-void RefuseSecondRemoval(testing::FakeTrustedPeople& store) {
+void RefuseSecondRemoval(test_support::FakeTrustedPeople& store) {
   store.on_remove = [calls = 0]() mutable {
     if (++calls == 2) throw CryptographicFailure("Access is denied.");
   };

@@ -76,7 +76,7 @@ class TricklePlatform final : public Platform {
   RandomSource& random() override { return fake_.random(); }
 
  private:
-  testing::FakePlatform fake_;
+  test_support::FakePlatform fake_;
 };
 
 Bytes Counting(std::size_t size) {

@@ -16,8 +16,8 @@ namespace orvel {
 namespace {
 
 using std::chrono::seconds;
-using testing::CertificateScript;
-using testing::FakeCertificate;
+using test_support::CertificateScript;
+using test_support::FakeCertificate;
 
 constexpr char kNotVerified[] = "The Orvel signing certificate did not pass verification.";
 
@@ -28,9 +28,9 @@ class ValidateCertificateTest : public ::testing::Test {
     return ValidateCertificate(platform_, bytes_);
   }
 
-  testing::FakePlatform platform_;
+  test_support::FakePlatform platform_;
   const std::vector<std::uint8_t> bytes_ = {0x30, 0x03, 0x02, 0x01, 0x07};
-  const CertificateScript pinned_ = testing::PinnedCertificateScript(platform_.fake_clock.now);
+  const CertificateScript pinned_ = test_support::PinnedCertificateScript(platform_.fake_clock.now);
 };
 
 TEST_F(ValidateCertificateTest, APinnedCertificateGoesToTheCallerUnreleased) {
@@ -52,8 +52,8 @@ TEST_F(ValidateCertificateTest, AReaderRefusalLeavesWithItsOwnMessageAndNothingT
       [](std::span<const std::uint8_t>) -> std::unique_ptr<Certificate> {
     throw CryptographicFailure("Cannot find the requested object.");
   };
-  testing::ExpectFailure<CryptographicFailure>("Cannot find the requested object.",
-                                               [&] { ValidateCertificate(platform_, bytes_); });
+  test_support::ExpectFailure<CryptographicFailure>(
+      "Cannot find the requested object.", [&] { ValidateCertificate(platform_, bytes_); });
 }
 
 TEST_F(ValidateCertificateTest, AnUndecodableUsageFailsBeforeAnyTestAndReleasesTheCertificate) {
@@ -77,7 +77,7 @@ TEST_F(ValidateCertificateTest, TheStartAndTheEndEachReadTheClock) {
   script.not_before = platform_.fake_clock.now;
   script.not_after = platform_.fake_clock.now + seconds(1);
   platform_.fake_clock.tick_per_read = seconds(1);
-  testing::ExpectFailure<InvalidOperationFailure>(kNotVerified, [&] { Validate(script); });
+  test_support::ExpectFailure<InvalidOperationFailure>(kNotVerified, [&] { Validate(script); });
 }
 
 struct IdentityCase {
@@ -97,7 +97,7 @@ TEST_P(IdentityTestsTest, EveryFailedTestGivesTheOneMessageAfterTheRelease) {
     EXPECT_NE(Validate(script), nullptr);
     return;
   }
-  testing::ExpectFailure<InvalidOperationFailure>(kNotVerified, [&] { Validate(script); });
+  test_support::ExpectFailure<InvalidOperationFailure>(kNotVerified, [&] { Validate(script); });
   EXPECT_TRUE(platform_.log.Contains("certificate released"));
 }
 
@@ -138,7 +138,7 @@ class ContainsExactCertificateTest : public ::testing::Test {
     for (auto& script : scripts) collection.push_back(std::make_unique<FakeCertificate>(script));
     return collection;
   }
-  CertificateScript pinned_ = testing::PinnedCertificateScript({});
+  CertificateScript pinned_ = test_support::PinnedCertificateScript({});
   FakeCertificate certificate_{pinned_};
 };
 
@@ -177,9 +177,9 @@ TEST_F(ContainsExactCertificateTest, SearchesByTheExpectedThumbprintNotTheGivenO
 class IsMachineCertificateEnrolledTest : public ::testing::Test {
  protected:
   void SetUp() override { platform_.fake_certificates.ScriptStore(store_); }
-  testing::FakePlatform platform_;
-  testing::FakeTrustedPeople store_{platform_.log};
-  CertificateScript pinned_ = testing::PinnedCertificateScript({});
+  test_support::FakePlatform platform_;
+  test_support::FakeTrustedPeople store_{platform_.log};
+  CertificateScript pinned_ = test_support::PinnedCertificateScript({});
   FakeCertificate certificate_{pinned_};
 };
 

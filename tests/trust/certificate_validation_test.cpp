@@ -14,9 +14,9 @@ namespace {
 
 using std::chrono::hours;
 using std::chrono::seconds;
-using testing::AsBytes;
-using testing::Bytes;
-using testing::CertificateRecipe;
+using test_support::AsBytes;
+using test_support::Bytes;
+using test_support::CertificateRecipe;
 
 constexpr char kCodeSigning[] = "1.3.6.1.5.5.7.3.3";
 constexpr char kServerAuth[] = "1.3.6.1.5.5.7.3.1";
@@ -29,14 +29,15 @@ class RealReaderTest : public ::testing::Test {
       return platform_.system().certificates().Decode(bytes);
     };
   }
-  testing::FakePlatform platform_;
+  test_support::FakePlatform platform_;
 };
 
 TEST_F(RealReaderTest, ThePublisherCertificatePassesInEachForm) {
-  const Bytes der = testing::PublisherCertificate();
+  const Bytes der = test_support::PublisherCertificate();
   const auto reference = platform_.system().certificates().Decode(der);
   platform_.fake_clock.now = reference->NotBefore();  // a start equal to now passes
-  for (const Bytes& form : {der, AsBytes(testing::Base64Lines(der)), AsBytes(testing::Pem(der))}) {
+  for (const Bytes& form :
+       {der, AsBytes(test_support::Base64Lines(der)), AsBytes(test_support::Pem(der))}) {
     const auto certificate = ValidateCertificate(platform_, form);
     EXPECT_EQ(certificate->Sha1Thumbprint(), reference->Sha1Thumbprint());
     EXPECT_EQ(certificate->Encoding(), der);
@@ -44,21 +45,21 @@ TEST_F(RealReaderTest, ThePublisherCertificatePassesInEachForm) {
 }
 
 TEST_F(RealReaderTest, ThePublisherCertificateFailsOnceItsEndIsNow) {
-  const Bytes der = testing::PublisherCertificate();
+  const Bytes der = test_support::PublisherCertificate();
   platform_.fake_clock.now = platform_.system().certificates().Decode(der)->NotAfter();
   EXPECT_THROW(ValidateCertificate(platform_, der), InvalidOperationFailure);
 }
 
 TEST_F(RealReaderTest, ContainersOfThePublisherCertificateAreRefused) {
-  const Bytes der = testing::PublisherCertificate();
+  const Bytes der = test_support::PublisherCertificate();
   for (const Bytes& container :
-       {testing::Pkcs7Holding(der), testing::Pkcs12Holding(der), Bytes{}}) {
+       {test_support::Pkcs7Holding(der), test_support::Pkcs12Holding(der), Bytes{}}) {
     EXPECT_THROW(ValidateCertificate(platform_, container), CryptographicFailure);
   }
 }
 
 TEST_F(RealReaderTest, AnyOtherCertificateFailsTheThumbprintTest) {
-  EXPECT_THROW(ValidateCertificate(platform_, testing::MakeCertificate({})),
+  EXPECT_THROW(ValidateCertificate(platform_, test_support::MakeCertificate({})),
                InvalidOperationFailure);
 }
 
@@ -75,11 +76,11 @@ class MadeCertificateTest : public RealReaderTest,
 
 TEST_P(MadeCertificateTest, MeetsTheIdentityTests) {
   CertificateRecipe recipe;
-  recipe.extensions = {testing::ExtendedKeyUsage({kCodeSigning})};
+  recipe.extensions = {test_support::ExtendedKeyUsage({kCodeSigning})};
   GetParam().change(recipe);
   platform_.fake_clock.now = std::chrono::system_clock::now();
-  const Bytes der = testing::MakeCertificate(recipe);
-  const std::string thumbprint = testing::Sha1Hex(der);
+  const Bytes der = test_support::MakeCertificate(recipe);
+  const std::string thumbprint = test_support::Sha1Hex(der);
   switch (GetParam().outcome) {
     case MadeCase::kPasses:
       EXPECT_NE(ValidateCertificate(platform_, der, thumbprint), nullptr);
@@ -119,12 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                  MadeCase::kFailsATest},
         MadeCase{"OtherUsagesOnly",
                  [](CertificateRecipe& r) {
-                   r.extensions = {testing::ExtendedKeyUsage({kServerAuth, "2.5.29.37.0"})};
+                   r.extensions = {test_support::ExtendedKeyUsage({kServerAuth, "2.5.29.37.0"})};
                  },
                  MadeCase::kFailsATest},
         MadeCase{"CodeSigningAmongOthers",
                  [](CertificateRecipe& r) {
-                   r.extensions = {testing::ExtendedKeyUsage({kServerAuth, kCodeSigning})};
+                   r.extensions = {test_support::ExtendedKeyUsage({kServerAuth, kCodeSigning})};
                  },
                  MadeCase::kPasses},
         MadeCase{"UndecodableUsage",

@@ -15,8 +15,8 @@
 namespace orvel {
 namespace {
 
-using testing::CertificateScript;
-using testing::FakeCertificate;
+using test_support::CertificateScript;
+using test_support::FakeCertificate;
 
 constexpr char kCertificatePath[] = "/tmp/Orvel-Install-0f1e/Orvel.PrivateDevelopment.cer";
 constexpr char kEnrollFailure[] =
@@ -38,7 +38,7 @@ struct ChildScript {
 // Logs "child waited", "exit code read" and "child released".
 class ScriptedChild final : public Process {
  public:
-  ScriptedChild(testing::EventLog& log, const ChildScript& script,
+  ScriptedChild(test_support::EventLog& log, const ChildScript& script,
                 std::chrono::milliseconds& waited)
       : log_(log), script_(script), waited_(waited) {}
   ~ScriptedChild() override { log_.Add("child released"); }
@@ -59,7 +59,7 @@ class ScriptedChild final : public Process {
   std::unique_ptr<StreamReader> ReadErrorToEnd() override { throw std::logic_error("no pipes"); }
 
  private:
-  testing::EventLog& log_;
+  test_support::EventLog& log_;
   ChildScript script_;
   std::chrono::milliseconds& waited_;
 };
@@ -90,9 +90,9 @@ class ElevatedOperationsTest : public ::testing::Test {
   }
   bool Started() const { return platform_.log.Contains("child waited"); }
 
-  testing::FakePlatform platform_;
-  testing::FakeTrustedPeople store_{platform_.log};
-  CertificateScript pinned_ = testing::PinnedCertificateScript(platform_.fake_clock.now);
+  test_support::FakePlatform platform_;
+  test_support::FakeTrustedPeople store_{platform_.log};
+  CertificateScript pinned_ = test_support::PinnedCertificateScript(platform_.fake_clock.now);
   FakeCertificate certificate_{pinned_};
   ChildScript child_;
   std::string started_executable_;
@@ -144,7 +144,7 @@ TEST_P(EnsureEnrolledTest, JudgesTheChildAndLooksAgainOnlyAfterAnAcceptedCode) {
   if (enrol.child_adds) AddsTheCertificate();
   child_.exit_code = enrol.code;
   if (enrol.outcome == EnrolCase::kFails) {
-    testing::ExpectFailure<InvalidOperationFailure>(kEnrollFailure, [&] {
+    test_support::ExpectFailure<InvalidOperationFailure>(kEnrollFailure, [&] {
       EnsureMachineCertificateEnrolled(platform_, &certificate_, kCertificatePath);
     });
   } else {
@@ -186,7 +186,7 @@ TEST_P(RemoveCertificateTest, AcceptsOnlyZeroAndAStoreWithoutTheCertificate) {
   if (removal.child_removes) RemovesTheCertificate();
   child_.exit_code = removal.code;
   if (removal.fails) {
-    testing::ExpectFailure<InvalidOperationFailure>(kRemoveFailure, [&] {
+    test_support::ExpectFailure<InvalidOperationFailure>(kRemoveFailure, [&] {
       RemoveMachineCertificate(platform_, &certificate_, kCertificatePath);
     });
   } else {
@@ -235,7 +235,7 @@ TEST_F(ElevatedOperationsTest, StartsItsOwnExecutableWithTheSwitchAndTheFullQuot
 
 struct ExecutableCase {
   const char* name;
-  std::function<void(testing::FakeFileSystem&)> change;
+  std::function<void(test_support::FakeFileSystem&)> change;
   const char* message;
 };
 void PrintTo(const ExecutableCase& test, std::ostream* out) { *out << test.name; }
@@ -245,7 +245,7 @@ class ExecutableCheckTest : public ElevatedOperationsTest,
 
 TEST_P(ExecutableCheckTest, RefusesBeforeAnyPrompt) {
   GetParam().change(platform_.fake_files);
-  testing::ExpectFailure<Failure>(GetParam().message, [&] {
+  test_support::ExpectFailure<Failure>(GetParam().message, [&] {
     RunElevatedCertificateOperation(platform_, "--enroll-private-signing-certificate",
                                     kCertificatePath);
   });
@@ -288,7 +288,7 @@ TEST_F(ElevatedOperationsTest, AFailedOrEmptyStartLeavesNothingHeld) {
   platform_.fake_elevation.start = [](const std::string&, const std::string&) {
     return std::unique_ptr<Process>();
   };
-  testing::ExpectFailure<InvalidOperationFailure>(
+  test_support::ExpectFailure<InvalidOperationFailure>(
       "Windows could not open the certificate approval.",
       [&] { RunElevatedCertificateOperation(platform_, "--x", kCertificatePath); });
 }
@@ -314,7 +314,7 @@ TEST_P(ChildTimeoutTest, TriesToEndTheTreeReleasesTheChildAndReportsTheTimeout) 
   auto run = [&] { RunElevatedCertificateOperation(platform_, "--x", kCertificatePath); };
   switch (GetParam().failure) {
     case TimeoutCase::kTimeout:
-      testing::ExpectFailure<TimeoutFailure>(kTimedOut, run);
+      test_support::ExpectFailure<TimeoutFailure>(kTimedOut, run);
       break;
     case TimeoutCase::kAggregate:
       EXPECT_THROW(run(), AggregateFailure);

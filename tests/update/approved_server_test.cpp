@@ -38,7 +38,7 @@ std::string WithHost(std::string text) {
 class ApprovedServerTest : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(ApprovedServerTest, JudgesTheAddress) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   const auto address = platform.uris().ParseAbsolute(WithHost(GetParam().address));
   ASSERT_TRUE(address.has_value());
   if (GetParam().approved) {
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The rule judges the parts it is given, not only what the parser would make of a text.
 TEST(ApprovedServerPartsTest, EachPartIsJudgedOnItsOwn) {
-  testing::FakePlatform platform;
+  test_support::FakePlatform platform;
   const Uri approved =
       *platform.uris().ParseAbsolute("https://" + std::string(kApprovedServerHost));
   EXPECT_NO_THROW(ValidateServiceUri(platform, approved));

@@ -13,8 +13,8 @@
 namespace orvel {
 namespace {
 
-using testing::FakePlatform;
-using testing::ScriptedResponse;
+using test_support::FakePlatform;
+using test_support::ScriptedResponse;
 
 constexpr char kAccept[] = "application/octet-stream, application/appinstaller;q=0.9";
 

@@ -13,7 +13,7 @@ class InstallationManifestTest : public ::testing::Test {
     return InstallationManifest(PackageVersion(std::move(parts)),
                                 *platform_.uris().ParseAbsolute(address));
   }
-  testing::FakePlatform platform_;
+  test_support::FakePlatform platform_;
 };
 
 constexpr char kPackage[] = "https://updates.orvel.test/orvel-private/packages/a.msix";

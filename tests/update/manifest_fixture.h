@@ -6,7 +6,7 @@
 #include "identity/build_settings.h"
 #include "platform/text.h"
 
-namespace orvel::testing {
+namespace orvel::test_support {
 
 inline std::string ApprovedHost() { return AsciiLower(kApprovedServerHost); }
 
@@ -31,4 +31,4 @@ inline std::string ValidManifest() {
 )";
 }
 
-}  // namespace orvel::testing
+}  // namespace orvel::test_support

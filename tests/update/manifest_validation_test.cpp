@@ -13,9 +13,9 @@
 namespace orvel {
 namespace {
 
-using testing::ApprovedHost;
-using testing::ManifestAddressText;
-using testing::ValidManifest;
+using test_support::ApprovedHost;
+using test_support::ManifestAddressText;
+using test_support::ValidManifest;
 
 constexpr char kPackageFile[] = "/orvel-private/packages/Orvel-PrivateTest-1.2.3-x64.msix";
 
@@ -51,7 +51,7 @@ class ManifestValidationTest : public ::testing::Test {
     return ParseAndValidateManifest(platform_, AsBytes(text),
                                     *platform_.uris().ParseAbsolute(ManifestAddressText()));
   }
-  testing::FakePlatform platform_;
+  test_support::FakePlatform platform_;
 };
 
 TEST_F(ManifestValidationTest, ValidManifestGivesVersionAndAddress) {

@@ -21,7 +21,7 @@ class StoreScene {
   // A link of that kind at the store's entry name for `entry_name` (40 hex digits + ".cer"), to
   // a file outside the store that holds `outside_content`.
   virtual void LinkEntryName(const std::string& entry_name, EntryLink link,
-                             const testing::Bytes& outside_content) = 0;
+                             const test_support::Bytes& outside_content) = 0;
   // The store's folder a link to a folder outside that only its owner may enter.
   virtual void LinkStoreFolder() = 0;
   // Whether everything outside the store that a link leads to has its bytes and mode still.

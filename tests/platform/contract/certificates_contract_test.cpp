@@ -16,9 +16,9 @@
 namespace orvel::contract {
 namespace {
 
-using testing::AsBytes;
-using testing::Bytes;
-using testing::ReadFixture;
+using test_support::AsBytes;
+using test_support::Bytes;
+using test_support::ReadFixture;
 
 constexpr char kPublisherThumbprint[] = "83FCB0AAC56DE787C91689FDFE5DA272E55A847B";
 constexpr char kPublisherEntry[] = "83FCB0AAC56DE787C91689FDFE5DA272E55A847B.cer";
@@ -49,16 +49,16 @@ class CertificateReaderContract : public ::testing::TestWithParam<Implementation
 };
 
 TEST_P(CertificateReaderContract, EveryAcceptedFormGivesTheSameEncodingAndThumbprint) {
-  const Bytes der = testing::PublisherCertificate();
-  const std::string base64 = testing::Base64Lines(der);
+  const Bytes der = test_support::PublisherCertificate();
+  const std::string base64 = test_support::Base64Lines(der);
   std::string crlf_pem;
-  for (const char c : testing::Pem(der)) {
+  for (const char c : test_support::Pem(der)) {
     crlf_pem += c == '\n' ? std::string("\r\n") : std::string(1, c);
   }
   std::string one_line = base64;
   std::erase(one_line, '\n');
-  for (const Bytes& form :
-       {der, AsBytes(base64), AsBytes(one_line), AsBytes(testing::Pem(der)), AsBytes(crlf_pem)}) {
+  for (const Bytes& form : {der, AsBytes(base64), AsBytes(one_line),
+                            AsBytes(test_support::Pem(der)), AsBytes(crlf_pem)}) {
     const auto certificate = Read(form);
     EXPECT_EQ(certificate->Encoding(), der);
     EXPECT_EQ(Hex(certificate->Sha1Thumbprint()), kPublisherThumbprint);
@@ -68,7 +68,7 @@ TEST_P(CertificateReaderContract, EveryAcceptedFormGivesTheSameEncodingAndThumbp
 }
 
 TEST_P(CertificateReaderContract, ThePublisherCertificateNamesCodeSigningAmongItsExtensions) {
-  const auto extensions = Read(testing::PublisherCertificate())->Extensions();
+  const auto extensions = Read(test_support::PublisherCertificate())->Extensions();
   const auto usage = std::find_if(extensions.begin(), extensions.end(),
                                   [](const auto& e) { return e.oid == "2.5.29.37"; });
   ASSERT_NE(usage, extensions.end());
@@ -80,7 +80,7 @@ TEST_P(CertificateReaderContract, ThePublisherCertificateNamesCodeSigningAmongIt
 // The publisher's validity runs from a UTCTime to a GeneralizedTime.
 TEST_P(CertificateReaderContract, ValidityIsReadAsUtcInstants) {
   using namespace std::chrono;
-  const auto certificate = Read(testing::PublisherCertificate());
+  const auto certificate = Read(test_support::PublisherCertificate());
   EXPECT_EQ(certificate->NotBefore(), sys_days{2026y / 12 / 21} + 13h + 59min + 28s);
   EXPECT_EQ(certificate->NotAfter(), sys_days{2109y / 2 / 9} + 13h + 59min + 28s);
 }
@@ -121,29 +121,33 @@ Bytes Appended(Bytes bytes, std::uint8_t byte) {
 const RefusedInput kRefusedInputs[] = {
     {"Empty", [] { return Bytes{}; }},
     {"Pkcs7", [] { return Certificate("publisher.p7b"); }},
-    {"Pkcs7Pem", [] { return AsBytes(testing::Pem(Certificate("publisher.p7b"), "PKCS7")); }},
-    {"Pkcs7Base64", [] { return AsBytes(testing::Base64Lines(Certificate("publisher.p7b"))); }},
+    {"Pkcs7Pem", [] { return AsBytes(test_support::Pem(Certificate("publisher.p7b"), "PKCS7")); }},
+    {"Pkcs7Base64",
+     [] { return AsBytes(test_support::Base64Lines(Certificate("publisher.p7b"))); }},
     {"Pkcs12", [] { return Certificate("publisher.p12"); }},
     {"RevocationList", [] { return Certificate("revocation-list.crl"); }},
     {"Request", [] { return Certificate("request.csr"); }},
-    {"TrailingByte", [] { return Appended(testing::PublisherCertificate(), 0); }},
+    {"TrailingByte", [] { return Appended(test_support::PublisherCertificate(), 0); }},
     {"Truncated",
      [] {
-       Bytes der = testing::PublisherCertificate();
+       Bytes der = test_support::PublisherCertificate();
        der.pop_back();
        return der;
      }},
     {"BadBase64Character",
      [] {
-       std::string text = testing::Base64Lines(testing::PublisherCertificate());
+       std::string text = test_support::Base64Lines(test_support::PublisherCertificate());
        text[10] = '*';
        return AsBytes(text);
      }},
     {"OtherArmour",
-     [] { return AsBytes(testing::Pem(testing::PublisherCertificate(), "TRUSTED CERTIFICATE")); }},
+     [] {
+       return AsBytes(
+           test_support::Pem(test_support::PublisherCertificate(), "TRUSTED CERTIFICATE"));
+     }},
     {"TwoCertificates",
      [] {
-       const std::string pem = testing::Pem(testing::PublisherCertificate());
+       const std::string pem = test_support::Pem(test_support::PublisherCertificate());
        return AsBytes(pem + pem);
      }},
     {"Text", [] { return AsBytes("not a certificate"); }},
@@ -161,8 +165,8 @@ TEST_P(RefusedCertificateContract, IsACryptographicFailure) {
 
 // The reader's own text, as Windows words a search that found no certificate.
 TEST_P(CertificateReaderContract, ARefusalSaysThatNoCertificateWasFound) {
-  testing::ExpectFailure<CryptographicFailure>(kNotACertificate,
-                                               [&] { Read(AsBytes("not a certificate")); });
+  test_support::ExpectFailure<CryptographicFailure>(kNotACertificate,
+                                                    [&] { Read(AsBytes("not a certificate")); });
 }
 
 INSTANTIATE_TEST_SUITE_P(, CertificateReaderContract, ::testing::ValuesIn(Implementations()),
@@ -253,7 +257,7 @@ class StoreCase {
 
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<StoreScene> scene_;
-  const Bytes publisher_ = testing::PublisherCertificate();
+  const Bytes publisher_ = test_support::PublisherCertificate();
   const Bytes other_ = Certificate("other.cer");
 };
 
@@ -360,7 +364,7 @@ class StoreFolderLinkContract : public StoreTableContract<StoreAccessRow> {};
 
 TEST_P(StoreFolderLinkContract, IsACryptographicFailureThatLeavesTheLinkedFolderAlone) {
   scene_->LinkStoreFolder();
-  testing::ExpectFailure<CryptographicFailure>(
+  test_support::ExpectFailure<CryptographicFailure>(
       "A folder of the certificate store is a symbolic link.", [&] { Open(row().access); });
   EXPECT_TRUE(scene_->OutsideIsUntouched());
 }

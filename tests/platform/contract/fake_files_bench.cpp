@@ -10,7 +10,7 @@ namespace {
 
 class FakeFilesBench final : public FilesBench {
  public:
-  explicit FakeFilesBench(testing::FakeFileSystem& files) : files_(files) {
+  explicit FakeFilesBench(test_support::FakeFileSystem& files) : files_(files) {
     files_.CreateDirectories(scratch_);
   }
 
@@ -23,7 +23,7 @@ class FakeFilesBench final : public FilesBench {
   std::unique_ptr<Hold> HoldAgainstDeletion(const std::string&) override { return nullptr; }
 
  private:
-  testing::FakeFileSystem& files_;
+  test_support::FakeFileSystem& files_;
   std::string scratch_ = files_.JoinPath(files_.TemporaryFolder(), "orvel-files");
 };
 
@@ -31,7 +31,7 @@ class FakeFilesBench final : public FilesBench {
 
 std::unique_ptr<FilesBench> MakeFakeFilesBench(Platform& platform) {
   return std::make_unique<FakeFilesBench>(
-      dynamic_cast<testing::FakePlatform&>(platform).fake_files);
+      dynamic_cast<test_support::FakePlatform&>(platform).fake_files);
 }
 
 }  // namespace orvel::contract

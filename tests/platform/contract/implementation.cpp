@@ -13,8 +13,8 @@ bool FakeImplements(Facility facility) { return facility == Facility::kFiles; }
 // A fake platform whose disk holds what a machine's does: the temporary and current folders,
 // and the running program.
 std::unique_ptr<Platform> CreateFakeMachine() {
-  auto platform = std::make_unique<testing::FakePlatform>();
-  testing::FakeFileSystem& files = platform->fake_files;
+  auto platform = std::make_unique<test_support::FakePlatform>();
+  test_support::FakeFileSystem& files = platform->fake_files;
   files.CreateDirectories(files.temporary_folder);
   files.CreateDirectories(files.current_folder);
   files.files[files.own_executable] = {0x4D, 0x5A};

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 struct FileState {
   fs::perms mode;
-  std::optional<testing::Bytes> content;
+  std::optional<test_support::Bytes> content;
   friend bool operator==(const FileState&, const FileState&) = default;
 };
 
@@ -29,7 +29,7 @@ class StandInStoreScene final : public StoreScene {
   }
 
   void LinkEntryName(const std::string& entry_name, EntryLink link,
-                     const testing::Bytes& outside_content) override {
+                     const test_support::Bytes& outside_content) override {
     fs::create_directories(Store());
     const fs::path target = Outside() / "kept.bin";
     std::ofstream(target, std::ios::binary)
@@ -78,7 +78,7 @@ class StandInStoreScene final : public StoreScene {
     const fs::path outside = Outside();
     state[outside] = {fs::status(outside).permissions(), std::nullopt};
     for (const auto& entry : fs::recursive_directory_iterator(outside)) {
-      std::optional<testing::Bytes> content;
+      std::optional<test_support::Bytes> content;
       if (entry.is_regular_file()) {
         std::ifstream file(entry.path(), std::ios::binary);
         content.emplace(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -88,7 +88,7 @@ class StandInStoreScene final : public StoreScene {
     return state;
   }
 
-  testing::StandInMachine machine_;
+  test_support::StandInMachine machine_;
   std::map<fs::path, FileState> before_;
 };
 

@@ -17,7 +17,7 @@ class StandInElevationScene final : public ElevationScene {
   }
 
  private:
-  testing::StandInMachine machine_;
+  test_support::StandInMachine machine_;
 };
 
 }  // namespace

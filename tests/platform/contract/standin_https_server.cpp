@@ -8,8 +8,8 @@ namespace {
 
 class StandInHttpsServer final : public HttpsTestServer {
  public:
-  StandInHttpsServer(std::unique_ptr<testing::LoopbackUpdateServer> trusted,
-                     std::unique_ptr<testing::LoopbackUpdateServer> untrusted)
+  StandInHttpsServer(std::unique_ptr<test_support::LoopbackUpdateServer> trusted,
+                     std::unique_ptr<test_support::LoopbackUpdateServer> untrusted)
       : trusted_(std::move(trusted)), untrusted_(std::move(untrusted)) {}
   void Serve(const std::string& rules_json) override {
     trusted_->SetRules(rules_json);
@@ -18,14 +18,14 @@ class StandInHttpsServer final : public HttpsTestServer {
   std::vector<std::string> Requests() const override { return trusted_->Requests(); }
 
  private:
-  std::unique_ptr<testing::LoopbackUpdateServer> trusted_;
-  std::unique_ptr<testing::LoopbackUpdateServer> untrusted_;
+  std::unique_ptr<test_support::LoopbackUpdateServer> trusted_;
+  std::unique_ptr<test_support::LoopbackUpdateServer> untrusted_;
 };
 
 }  // namespace
 
 std::unique_ptr<HttpsTestServer> StartHttpsTestServer(std::string& why_not) {
-  using testing::LoopbackUpdateServer;
+  using test_support::LoopbackUpdateServer;
   auto trusted = LoopbackUpdateServer::Start("{}", why_not);
   if (!trusted) return nullptr;
   auto untrusted =

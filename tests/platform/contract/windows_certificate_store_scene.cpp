@@ -10,7 +10,7 @@ namespace {
 class WindowsStoreScene final : public StoreScene {
  public:
   const char* WhyNotWritable() const override { return nullptr; }
-  void LinkEntryName(const std::string&, EntryLink, const testing::Bytes&) override {
+  void LinkEntryName(const std::string&, EntryLink, const test_support::Bytes&) override {
     ADD_FAILURE() << "the Windows store has no entry files";
   }
   void LinkStoreFolder() override { ADD_FAILURE() << "the Windows store has no folder"; }

@@ -8,7 +8,7 @@ namespace {
 
 class WindowsElevationScene final : public ElevationScene {
  public:
-  std::string ProgramThatExits() const override { return testing::TestChildPath(); }
+  std::string ProgramThatExits() const override { return test_support::TestChildPath(); }
   std::string MissingProgram() const override { return "C:\\missing\\nothing.exe"; }
   void AnswerPrompt(bool) override {}
 };

@@ -41,7 +41,7 @@ class WindowsFilesBench final : public FilesBench {
   }
 
   void MakeLink(const std::string& relative_target, const std::string& link) override {
-    testing::MakeSymbolicLink(relative_target, link);
+    test_support::MakeSymbolicLink(relative_target, link);
   }
 
   std::unique_ptr<Hold> HoldAgainstDeletion(const std::string& file) override {
@@ -53,7 +53,7 @@ class WindowsFilesBench final : public FilesBench {
   }
 
  private:
-  testing::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   std::wstring previous_folder_;
 };
 

@@ -25,7 +25,7 @@ Reasons NotHeldByTheRegistryStore() {
 
 // Cases that Windows holds and Wine does not.
 Reasons NotHeldUnderWine() {
-  if (!testing::RunningUnderWine()) return {};
+  if (!test_support::RunningUnderWine()) return {};
   const std::string deletes_targets =
       "Wine can make no reparse points; it shows the host's links as such, but follows them when "
       "it deletes one, and so deletes the target.";
@@ -53,7 +53,7 @@ Reasons NotHeldUnderWine() {
 
 // XmlLite as Wine has it.
 Reasons XmlNotHeldUnderWine() {
-  if (!testing::RunningUnderWine()) return {};
+  if (!test_support::RunningUnderWine()) return {};
   const std::string crashes_on_long_utf16 =
       "Wine's XmlLite crashes on a UTF-16 document of more than about 4,000 characters.";
   return {
@@ -71,7 +71,7 @@ Reasons XmlNotHeldUnderWine() {
 
 // WinHTTP as Wine has it.
 Reasons HttpsNotHeldUnderWine() {
-  if (!testing::RunningUnderWine()) return {};
+  if (!test_support::RunningUnderWine()) return {};
   return {
       {"HttpsContract.AReadTakesWhatHasCome",
        "Wine's WinHttpReadData waits to fill the whole buffer, so a read of a stalled body times "

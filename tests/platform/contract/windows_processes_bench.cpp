@@ -11,7 +11,7 @@ namespace {
 class WindowsProcessesBench final : public ProcessesBench {
  public:
   Command Child(const std::vector<std::string>& steps) override {
-    const std::string child = testing::TestChildPath();
+    const std::string child = test_support::TestChildPath();
     return {child, BuildWindowsCommandLine(child, steps)};
   }
 

@@ -17,10 +17,10 @@ namespace {
 constexpr char kPath[] = "/orvel-private/updates/Orvel.appinstaller";
 
 // One server for the whole run, or nothing where the sandbox cannot be had.
-testing::LoopbackUpdateServer* Server(benchmark::State& state) {
+test_support::LoopbackUpdateServer* Server(benchmark::State& state) {
   static std::string why_not;
-  static const std::unique_ptr<testing::LoopbackUpdateServer> server = [] {
-    auto started = testing::LoopbackUpdateServer::Start("{}", why_not);
+  static const std::unique_ptr<test_support::LoopbackUpdateServer> server = [] {
+    auto started = test_support::LoopbackUpdateServer::Start("{}", why_not);
     if (started) started->WriteFile(kPath, std::string(kManifestDownloadLimit, 'x'));
     return started;
   }();

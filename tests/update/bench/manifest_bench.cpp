@@ -12,7 +12,7 @@ namespace {
 
 // The valid manifest grown to the download limit with elements that no test reads.
 std::string LargestManifest() {
-  std::string text = testing::ValidManifest();
+  std::string text = test_support::ValidManifest();
   const std::string close = "</AppInstaller>\n";
   const std::string filler =
       "  <Dependencies><Package Name=\"Filler\" Version=\"1.0.0.0\"/></Dependencies>\n";
@@ -24,7 +24,7 @@ std::string LargestManifest() {
 
 void ParseManifest(benchmark::State& state, const std::string& text) {
   const std::unique_ptr<Platform> platform = CreateSystemPlatform();
-  const Uri address = *platform->uris().ParseAbsolute(testing::ManifestAddressText());
+  const Uri address = *platform->uris().ParseAbsolute(test_support::ManifestAddressText());
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   for (auto _ : state) {
     benchmark::DoNotOptimize(ParseAndValidateManifest(*platform, bytes, address));
@@ -33,7 +33,7 @@ void ParseManifest(benchmark::State& state, const std::string& text) {
 }
 
 void BM_ParseTypicalManifest(benchmark::State& state) {
-  ParseManifest(state, testing::ValidManifest());
+  ParseManifest(state, test_support::ValidManifest());
 }
 BENCHMARK(BM_ParseTypicalManifest);
 
