@@ -17,8 +17,8 @@ namespace orvel {
 // The client's settings; everything not named stays at the system's default (the system proxy
 // and the system's validation of server certificates among them).
 struct HttpClientSettings {
-  // No client follows redirects: a redirect is the response itself, and a client asked to
-  // follow them is refused with a NotSupportedFailure, as is one asked to decompress.
+  // No client follows redirects, decompresses or keeps cookies: a redirect is the response
+  // itself, and a client asked for any of the three is refused with a NotSupportedFailure.
   bool follow_redirects = false;
   bool automatic_decompression = false;
   bool use_cookies = false;

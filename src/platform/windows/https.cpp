@@ -221,9 +221,7 @@ class WinHttpClient final : public HttpClient {
     SetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
               TimeoutMilliseconds(settings_));
     SetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
-    if (!settings_.use_cookies) {
-      SetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES);
-    }
+    SetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES);
     // WinHTTP decompresses only when asked through WINHTTP_OPTION_DECOMPRESSION.
     return std::make_unique<WinHttpRequest>(session_, std::move(connection), std::move(request));
   }
@@ -242,6 +240,7 @@ class WinHttps final : public Https {
     if (settings.automatic_decompression) {
       throw NotSupportedFailure("This client does not decompress responses.");
     }
+    if (settings.use_cookies) throw NotSupportedFailure("This client keeps no cookies.");
     // The automatic proxy (the system's settings) where Windows has it, the default otherwise.
     Internet session =
         OwnInternet(WinHttp().WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,

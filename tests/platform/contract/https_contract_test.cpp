@@ -319,6 +319,7 @@ struct RefusedSetting {
 const RefusedSetting kRefusedSettings[] = {
     {"FollowRedirects", &HttpClientSettings::follow_redirects},
     {"AutomaticDecompression", &HttpClientSettings::automatic_decompression},
+    {"UseCookies", &HttpClientSettings::use_cookies},
 };
 
 class HttpsRefusedSettings
