@@ -27,9 +27,15 @@ run_with_box() {  # case name, caption, then the program's arguments
     sleep 0.1
   done
   if [ -z "$window" ]; then
-    fail "$name: no box captioned \"$caption\""
+    # What the screen shows instead, and the boxes that are there, for the one who reads the failure.
+    import -window root "$screenshots/$name-no-box.png" 2>/dev/null || true
+    local windows ended=0 code=""
+    windows=$(xdotool search --name '.' getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|')
+    kill -0 "$pid" 2>/dev/null || ended=1
     kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || code=$?
+    [ "$ended" = 1 ] && windows="none; the program had ended (code ${code:-0})"
+    fail "$name: no box captioned \"$caption\"; windows open: $windows"
     return
   fi
   sleep 0.5  # let the box draw itself before the picture
