@@ -195,13 +195,6 @@ void ExpectSameParts(const Uri& actual, const Uri& expected) {
   EXPECT_EQ(actual.absolute, expected.absolute);
 }
 
-template <typename Row>
-struct RowName {
-  std::string operator()(const ::testing::TestParamInfo<std::tuple<Implementation, Row>>& info) {
-    return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-  }
-};
-
 class AddressContract : public ::testing::TestWithParam<std::tuple<Implementation, ParsedRow>> {
  protected:
   const ParsedRow& row() const { return std::get<1>(GetParam()); }
@@ -225,11 +218,9 @@ TEST_P(AddressContract, NormalisedFormGivesTheSameAddressAndVerdict) {
   EXPECT_EQ(Approved(*platform_, *again), Approved(*platform_, *uri));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , AddressContract,
-    ::testing::Combine(::testing::ValuesIn(ImplementationsOf(Facility::kAddresses)),
-                       ::testing::ValuesIn(kParsedRows)),
-    RowName<ParsedRow>());
+INSTANTIATE_TEST_SUITE_P(, AddressContract,
+                         ImplementationsWithRows(Facility::kAddresses, kParsedRows),
+                         ImplementationAndRowName());
 
 class AddressRefusalContract
     : public ::testing::TestWithParam<std::tuple<Implementation, RefusedRow>> {};
@@ -241,11 +232,9 @@ TEST_P(AddressRefusalContract, IsNoAbsoluteAddress) {
   EXPECT_FALSE(uri.has_value()) << uri->absolute;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , AddressRefusalContract,
-    ::testing::Combine(::testing::ValuesIn(ImplementationsOf(Facility::kAddresses)),
-                       ::testing::ValuesIn(kRefusedRows)),
-    RowName<RefusedRow>());
+INSTANTIATE_TEST_SUITE_P(, AddressRefusalContract,
+                         ImplementationsWithRows(Facility::kAddresses, kRefusedRows),
+                         ImplementationAndRowName());
 
 }  // namespace
 }  // namespace orvel::contract

@@ -177,15 +177,9 @@ template <typename Row>
 requires requires(const Row& row) { row.name; }
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-template <typename Row>
-std::string RowTitle(const ::testing::TestParamInfo<std::tuple<Implementation, Row>>& info) {
-  return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-}
-
 INSTANTIATE_TEST_SUITE_P(, RefusedCertificateContract,
-                         ::testing::Combine(::testing::ValuesIn(Implementations()),
-                                            ::testing::ValuesIn(kRefusedInputs)),
-                         RowTitle<RefusedInput>);
+                         ImplementationsWithRows(Facility::kCertificates, kRefusedInputs),
+                         ImplementationAndRowName());
 
 struct SubjectCase {
   const char* name;  // the fixture is subject-<name>.cer
@@ -224,9 +218,8 @@ TEST_P(SubjectTextContract, IsWrittenAsWindowsWritesX500Names) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, SubjectTextContract,
-                         ::testing::Combine(::testing::ValuesIn(Implementations()),
-                                            ::testing::ValuesIn(kSubjects)),
-                         RowTitle<SubjectCase>);
+                         ImplementationsWithRows(Facility::kCertificates, kSubjects),
+                         ImplementationAndRowName());
 
 // --- The machine's Trusted People store ---------------------------------------------------------
 
@@ -346,9 +339,8 @@ TEST_P(EntryLinkContract, AnAddReplacesTheLinkAndLeavesWhatItLeadsTo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, EntryLinkContract,
-                         ::testing::Combine(::testing::ValuesIn(Implementations()),
-                                            ::testing::ValuesIn(kLinksAtEntry)),
-                         RowTitle<LinkAtEntry>);
+                         ImplementationsWithRows(Facility::kCertificates, kLinksAtEntry),
+                         ImplementationAndRowName());
 
 // A store whose folder is a link is no store, for reading or writing, and the folder it leads
 // to is neither changed nor written.
@@ -370,9 +362,8 @@ TEST_P(StoreFolderLinkContract, IsACryptographicFailureThatLeavesTheLinkedFolder
 }
 
 INSTANTIATE_TEST_SUITE_P(, StoreFolderLinkContract,
-                         ::testing::Combine(::testing::ValuesIn(Implementations()),
-                                            ::testing::ValuesIn(kAccesses)),
-                         RowTitle<StoreAccessRow>);
+                         ImplementationsWithRows(Facility::kCertificates, kAccesses),
+                         ImplementationAndRowName());
 
 }  // namespace
 }  // namespace orvel::contract

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
 
 #include "contract/implementation.h"
 
@@ -29,20 +28,6 @@ class ContractTable : public ::testing::TestWithParam<std::tuple<Implementation,
   // Static, so that the parts may be made from it before this object is.
   static const Implementation& implementation() { return std::get<0>(Parameter::GetParam()); }
   static const Row& row() { return std::get<1>(Parameter::GetParam()); }
-};
-
-// The implementations of the facility, each with every row.
-template <typename Rows>
-auto ImplementationsWithRows(Facility facility, const Rows& rows) {
-  return ::testing::Combine(::testing::ValuesIn(ImplementationsOf(facility)),
-                            ::testing::ValuesIn(rows));
-}
-
-struct ImplementationAndRowName {
-  template <typename Row>
-  std::string operator()(const ::testing::TestParamInfo<std::tuple<Implementation, Row>>& info) {
-    return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-  }
 };
 
 }  // namespace orvel::contract

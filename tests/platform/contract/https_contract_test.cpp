@@ -225,15 +225,6 @@ TEST_P(HttpsContract, AReadTakesWhatHasCome) {
 INSTANTIATE_TEST_SUITE_P(, HttpsContract, ::testing::ValuesIn(ImplementationsOf(Facility::kHttps)),
                          ImplementationName());
 
-// "<Implementation>_<Row>" for a table crossed with the implementations.
-struct RowName {
-  template <typename Row>
-  std::string operator()(
-      const ::testing::TestParamInfo<std::tuple<Implementation, Row>>& info) const {
-    return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-  }
-};
-
 // Responses that the installer's download refuses, with the text it shows; only the one
 // request is made (a redirect's target is never asked for).
 struct RefusedResponse {
@@ -264,11 +255,9 @@ TEST_P(HttpsRefusedResponses, AreRefusedWithTheirText) {
   EXPECT_EQ(https_.server().Requests(), std::vector<std::string>{"GET /answer"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , HttpsRefusedResponses,
-    ::testing::Combine(::testing::ValuesIn(ImplementationsOf(Facility::kHttps)),
-                       ::testing::ValuesIn(kRefusedResponses)),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(, HttpsRefusedResponses,
+                         ImplementationsWithRows(Facility::kHttps, kRefusedResponses),
+                         ImplementationAndRowName());
 
 // No usable connection, or an answer that is no response to the request: a connection failure
 // before the headers are complete, at once rather than at the time-out, the body never read.
@@ -303,11 +292,9 @@ TEST_P(HttpsFailedConnections, AreConnectionFailuresAtOnce) {
   EXPECT_LT(Clock::now() - start, kAtOnce);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , HttpsFailedConnections,
-    ::testing::Combine(::testing::ValuesIn(ImplementationsOf(Facility::kHttps)),
-                       ::testing::ValuesIn(kFailedConnections)),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(, HttpsFailedConnections,
+                         ImplementationsWithRows(Facility::kHttps, kFailedConnections),
+                         ImplementationAndRowName());
 
 // Settings that every client refuses rather than honour differently from another.
 struct RefusedSetting {
@@ -334,11 +321,9 @@ TEST_P(HttpsRefusedSettings, AreNotSupported) {
   EXPECT_THROW(platform->https().CreateClient(settings), NotSupportedFailure);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , HttpsRefusedSettings,
-    ::testing::Combine(::testing::ValuesIn(ImplementationsOf(Facility::kHttps)),
-                       ::testing::ValuesIn(kRefusedSettings)),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(, HttpsRefusedSettings,
+                         ImplementationsWithRows(Facility::kHttps, kRefusedSettings),
+                         ImplementationAndRowName());
 
 }  // namespace
 }  // namespace orvel::contract

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/platform.h"
@@ -61,6 +62,21 @@ struct ImplementationName {
 // "Suite.Case/Row" (the instantiation's prefix and the implementation's name left out);
 // nullptr when it holds it.
 const std::string* ReasonNotHeldHere(const Implementation& implementation);
+
+// The implementations of the facility, each with every row.
+template <typename Rows>
+auto ImplementationsWithRows(Facility facility, const Rows& rows) {
+  return ::testing::Combine(::testing::ValuesIn(ImplementationsOf(facility)),
+                            ::testing::ValuesIn(rows));
+}
+
+// The title of a table's test: "<Implementation>_<Row>".
+struct ImplementationAndRowName {
+  template <typename Row>
+  std::string operator()(const ::testing::TestParamInfo<std::tuple<Implementation, Row>>& info) {
+    return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+  }
+};
 
 }  // namespace orvel::contract
 

@@ -143,14 +143,6 @@ class XmlTableContract : public ::testing::TestWithParam<std::tuple<Implementati
   std::unique_ptr<Platform> platform_ = implementation().create();
 };
 
-struct RowName {
-  template <typename Row>
-  std::string operator()(
-      const ::testing::TestParamInfo<std::tuple<Implementation, Row>>& info) const {
-    return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-  }
-};
-
 struct EncodedRow {
   const char* name;
   Bytes document;
@@ -183,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
             EncodedRow{"Latin1Declared",
                        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r v=\"caf\xE9\"/>",
                        "caf\u00e9"})),
-    RowName());
+    ImplementationAndRowName());
 
 struct RefusedRow {
   const char* name;
@@ -251,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
             RefusedRow{"Utf8SurrogateAfterTheRoot", "<r/>\n<!-- \xED\xA0\x80 -->"},
             RefusedRow{"Utf8OverlongAfterTheRoot", "<r/>\n<!-- \xC0\xAF -->"},
             RefusedRow{"Utf8PastUnicodeAfterTheRoot", "<r/>\n<!-- \xF4\x90\x80\x80 -->"})),
-    RowName());
+    ImplementationAndRowName());
 
 struct CapRow {
   const char* name;
@@ -288,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Utf16(DocumentOfLength<std::u16string>(65536, u"\U0001F600")), true},
             CapRow{"Utf16PairsOverTheCap",
                    Utf16(DocumentOfLength<std::u16string>(65537, u"\U0001F600")), false})),
-    RowName());
+    ImplementationAndRowName());
 
 }  // namespace
 }  // namespace orvel::contract
