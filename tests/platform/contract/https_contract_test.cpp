@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "contract/contract_fixtures.h"
 #include "contract/https_test_server.h"
 #include "contract/implementation.h"
 #include "identity/build_settings.h"
@@ -90,41 +91,33 @@ std::string FailureOf(Action action) {
   return "";
 }
 
-const Implementation& ImplementationOf(const Implementation& implementation) {
-  return implementation;
-}
-template <typename Row>
-const Implementation& ImplementationOf(const std::tuple<Implementation, Row>& parameter) {
-  return std::get<0>(parameter);
-}
-
 // A case against the server, which starts before the case does. Where the implementation cannot
 // hold the case, or no server can be had, the case is skipped here, so that no case reaches a
 // server that is not there.
-template <typename Parameter>
-class ServedCase : public ::testing::TestWithParam<Parameter> {
+template <typename Contract>
+class Served : public Contract {
  protected:
   void SetUp() override {
-    ORVEL_SKIP_WHERE_NOT_HELD(ImplementationOf(this->GetParam()));
+    Contract::SetUp();
+    if (this->IsSkipped()) return;
     std::string why_not;
-    if (!https_.Start(why_not)) GTEST_SKIP() << why_not;
+    if (!this->Start(why_not)) GTEST_SKIP() << why_not;
   }
-  HttpsCase https_{ImplementationOf(this->GetParam())};
 };
 
-using HttpsContract = ServedCase<Implementation>;
+using HttpsContract = Served<ContractCase<HttpsCase>>;
 
 TEST_P(HttpsContract, DownloadsAFileOfExactlyTheLimit) {
-  https_.Serve(R"({"/file": {"pattern": )" + std::to_string(kManifestDownloadLimit) + "}}");
-  EXPECT_EQ(https_.Download("/file", kManifestDownloadLimit), Pattern(kManifestDownloadLimit));
-  EXPECT_EQ(https_.server().Requests(), std::vector<std::string>{"GET /file"});
+  Serve(R"({"/file": {"pattern": )" + std::to_string(kManifestDownloadLimit) + "}}");
+  EXPECT_EQ(Download("/file", kManifestDownloadLimit), Pattern(kManifestDownloadLimit));
+  EXPECT_EQ(server().Requests(), std::vector<std::string>{"GET /file"});
 }
 
 // What goes on the wire: HTTP/1.1, the one Accept header with both media ranges, and no
 // offer of a content encoding, cookies or credentials.
 TEST_P(HttpsContract, SendsTheRequestAsAsked) {
-  https_.Serve(R"({"/echo": {"echo_request": true}})");
-  const std::string request = https_.Download("/echo", kManifestDownloadLimit);
+  Serve(R"({"/echo": {"echo_request": true}})");
+  const std::string request = Download("/echo", kManifestDownloadLimit);
   EXPECT_TRUE(request.starts_with("GET /echo HTTP/1.1\r\n")) << request;
   EXPECT_NE(request.find("\nAccept: application/octet-stream, application/appinstaller;q=0.9\n"),
             std::string::npos)
@@ -137,68 +130,67 @@ TEST_P(HttpsContract, SendsTheRequestAsAsked) {
 
 // A cookie that the server sets is not sent back, and a redirect is the response itself.
 TEST_P(HttpsContract, NeitherKeepsCookiesNorFollowsRedirects) {
-  https_.Serve(R"({"/cookie": {"echo_request": true,
+  Serve(R"({"/cookie": {"echo_request": true,
                                       "headers": {"Set-Cookie": "session=1; Path=/"}},
                           "/moved": {"status": 302, "location": "/cookie"}})");
-  const auto first = https_.Send(https_.Address("/cookie"));
+  const auto first = Send(Address("/cookie"));
   EXPECT_EQ(HttpsCase::ReadAll(*first, 3).find("Cookie:"), std::string::npos);
-  const auto second = https_.client().CreateGetRequest(https_.Address("/cookie"));
+  const auto second = client().CreateGetRequest(Address("/cookie"));
   const auto again = second->Send();
   EXPECT_EQ(HttpsCase::ReadAll(*again, 3).find("Cookie:"), std::string::npos);
-  const auto redirect = https_.Send(https_.Address("/moved"));
+  const auto redirect = Send(Address("/moved"));
   EXPECT_EQ(redirect->StatusCode(), 302);
   EXPECT_EQ(redirect->ContentLength(), 0);
-  EXPECT_EQ(https_.server().Requests(),
+  EXPECT_EQ(server().Requests(),
             (std::vector<std::string>{"GET /cookie", "GET /cookie", "GET /moved"}));
 }
 
 // A declared encoding is not undone, and a chunked body declares no length.
 TEST_P(HttpsContract, TakesTheBodyAsSent) {
-  https_.Serve(R"({"/gzip": {"body": "not really gzip",
+  Serve(R"({"/gzip": {"body": "not really gzip",
                                     "headers": {"Content-Encoding": "gzip"}},
                           "/chunked": {"body": "hello", "chunked": true}})");
-  const auto encoded = https_.Send(https_.Address("/gzip"));
+  const auto encoded = Send(Address("/gzip"));
   EXPECT_EQ(HttpsCase::ReadAll(*encoded, 3), "not really gzip");
-  const auto chunked = https_.Send(https_.Address("/chunked"));
+  const auto chunked = Send(Address("/chunked"));
   EXPECT_EQ(chunked->ContentLength(), std::nullopt);
   EXPECT_EQ(HttpsCase::ReadAll(*chunked, 3), "hello");
 }
 
 TEST_P(HttpsContract, SmallReadsTakeTheWholeBody) {
-  https_.Serve(R"({"/file": {"pattern": 50000}})");
-  const auto response = https_.Send(https_.Address("/file"));
+  Serve(R"({"/file": {"pattern": 50000}})");
+  const auto response = Send(Address("/file"));
   EXPECT_EQ(response->StatusCode(), 200);
   EXPECT_EQ(response->ContentLength(), 50000);
   EXPECT_EQ(HttpsCase::ReadAll(*response, 777), Pattern(50000));
 }
 
 TEST_P(HttpsContract, BodyThatEndsEarlyIsAnInputOutputFailure) {
-  https_.Serve(R"({"/short": {"body": "0123456789", "short_body": 6}})");
-  const auto response = https_.Send(https_.Address("/short"));
+  Serve(R"({"/short": {"body": "0123456789", "short_body": 6}})");
+  const auto response = Send(Address("/short"));
   EXPECT_EQ(response->ContentLength(), 10);
   EXPECT_THROW(HttpsCase::ReadAll(*response, 3), InputOutputFailure);
-  EXPECT_FALSE(FailureOf<InputOutputFailure>([&] {
-                 https_.Download("/short", kManifestDownloadLimit);
-               }).empty());
+  EXPECT_FALSE(
+      FailureOf<InputOutputFailure>([&] { Download("/short", kManifestDownloadLimit); }).empty());
 }
 
 TEST_P(HttpsContract, BytesBeyondTheDeclaredLengthAreNotTaken) {
-  https_.Serve(R"({"/extra": {"body": "0123456789", "extra_body": 5}})");
-  EXPECT_EQ(https_.Download("/extra", kManifestDownloadLimit), "0123456789");
+  Serve(R"({"/extra": {"body": "0123456789", "extra_body": 5}})");
+  EXPECT_EQ(Download("/extra", kManifestDownloadLimit), "0123456789");
 }
 
 TEST_P(HttpsContract, HeadersThatDoNotArriveAreAnHttpTimeout) {
-  https_.Serve(R"({"/stall": {"stall_headers": true}})");
+  Serve(R"({"/stall": {"stall_headers": true}})");
   const auto start = Clock::now();
-  EXPECT_THROW(https_.Send(https_.Address("/stall"), 2s), HttpTimeoutFailure);
+  EXPECT_THROW(Send(Address("/stall"), 2s), HttpTimeoutFailure);
   EXPECT_LT(Clock::now() - start, kAtOnce);
 }
 
 // Send returns with the headers while the server still holds back the rest of the body; a
 // read gets what has come, and the next one, which gets nothing, times out.
 TEST_P(HttpsContract, BodyIsStreamedAndAStalledReadTimesOut) {
-  https_.Serve(R"({"/slow": {"body": "0123456789", "stall_body_after": 4}})");
-  const auto response = https_.Send(https_.Address("/slow"), 2s);
+  Serve(R"({"/slow": {"body": "0123456789", "stall_body_after": 4}})");
+  const auto response = Send(Address("/slow"), 2s);
   EXPECT_EQ(response->StatusCode(), 200);
   EXPECT_EQ(response->ContentLength(), 10);
   const auto body = response->OpenBody();
@@ -209,8 +201,8 @@ TEST_P(HttpsContract, BodyIsStreamedAndAStalledReadTimesOut) {
 
 // A read returns the bytes that have come without waiting to fill its buffer.
 TEST_P(HttpsContract, AReadTakesWhatHasCome) {
-  https_.Serve(R"({"/slow": {"body": "0123456789", "stall_body_after": 4}})");
-  const auto response = https_.Send(https_.Address("/slow"), 2s);
+  Serve(R"({"/slow": {"body": "0123456789", "stall_body_after": 4}})");
+  const auto response = Send(Address("/slow"), 2s);
   const auto body = response->OpenBody();
   std::vector<std::uint8_t> chunk(16384);
   std::size_t received = 0;
@@ -244,15 +236,14 @@ const RefusedResponse kRefusedResponses[] = {
      "The Orvel server returned an invalid installer file size."},
 };
 
-using HttpsRefusedResponses = ServedCase<std::tuple<Implementation, RefusedResponse>>;
+using HttpsRefusedResponses = Served<ContractTable<HttpsCase, RefusedResponse>>;
 
 TEST_P(HttpsRefusedResponses, AreRefusedWithTheirText) {
-  const RefusedResponse& row = std::get<1>(GetParam());
-  https_.Serve(std::string(R"({"/answer": )") + row.rule + R"(, "/target": {"body": "x"}})");
-  EXPECT_EQ(FailureOf<InvalidOperationFailure>(
-                [&] { https_.Download("/answer", kCertificateDownloadLimit); }),
-            row.message);
-  EXPECT_EQ(https_.server().Requests(), std::vector<std::string>{"GET /answer"});
+  Serve(std::string(R"({"/answer": )") + row().rule + R"(, "/target": {"body": "x"}})");
+  EXPECT_EQ(
+      FailureOf<InvalidOperationFailure>([&] { Download("/answer", kCertificateDownloadLimit); }),
+      row().message);
+  EXPECT_EQ(server().Requests(), std::vector<std::string>{"GET /answer"});
 }
 
 INSTANTIATE_TEST_SUITE_P(, HttpsRefusedResponses,
@@ -280,15 +271,14 @@ const FailedConnection kFailedConnections[] = {
     {"SwitchingProtocolsThenClose", R"({"switching_protocols": ""})"},
 };
 
-using HttpsFailedConnections = ServedCase<std::tuple<Implementation, FailedConnection>>;
+using HttpsFailedConnections = Served<ContractTable<HttpsCase, FailedConnection>>;
 
 TEST_P(HttpsFailedConnections, AreConnectionFailuresAtOnce) {
-  const FailedConnection& row = std::get<1>(GetParam());
-  https_.Serve(std::string(R"({"/answer": )") + row.rule + "}");
+  Serve(std::string(R"({"/answer": )") + row().rule + "}");
   const auto address =
-      https_.Address("/answer", (row.host == nullptr ? kHost : row.host) + std::string(row.port));
+      Address("/answer", (row().host == nullptr ? kHost : row().host) + std::string(row().port));
   const auto start = Clock::now();
-  EXPECT_FALSE(FailureOf<ConnectionFailure>([&] { https_.Send(address); }).empty());
+  EXPECT_FALSE(FailureOf<ConnectionFailure>([&] { Send(address); }).empty());
   EXPECT_LT(Clock::now() - start, kAtOnce);
 }
 
